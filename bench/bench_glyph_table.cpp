@@ -1,0 +1,138 @@
+// The glyph table as a user meets it, on the real window offscreen:
+//   bench_glyph_table FONT [RUNS]
+// chooses FONT through the window's own file dialog, then RUNS times presses
+// "Load Glyphs" and paints the table once (the median is reported as
+// glyph_table_load, with the peak memory of the whole process after the
+// loads), then pages through the whole table, painting each page, and
+// reports the slowest page as glyph_table_page_max. One font per process, so
+// that the peak memory is that font's.
+#include <time.h>
+
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "dialog_driver.h"
+#include "main_window.h"
+
+using glyphkiln::bench::report;
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// This thread's processor time: on a shared, busy machine the wall time of a
+// run can double while its processor time stays put.
+double cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  return text;
+}
+
+struct PageTimes {
+  std::vector<double> wall;
+  std::vector<double> cpu;
+};
+
+// Pages down from the top until the scroll bar stops moving, painting the
+// visible rows after each step; gives every page's paint time.
+PageTimes page_times(QTableView* table) {
+  // The scroll range follows the new rows only once the view has laid itself
+  // out again, which it does from the event loop.
+  QCoreApplication::processEvents();
+  QScrollBar* bar = table->verticalScrollBar();
+  bar->setValue(bar->minimum());
+  PageTimes times;
+  for (;;) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = cpu_seconds();
+    (void)table->viewport()->grab();
+    times.wall.push_back(seconds_since(start));
+    times.cpu.push_back(cpu_seconds() - cpu_start);
+    const int before = bar->value();
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    if (bar->value() == before) break;
+  }
+  return times;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bench_glyph_table FONT [RUNS]\n");
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::string font = argv[1];
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+  QApplication app(argc, argv);
+  MainWindow window;
+  window.show();
+  auto* table = window.findChild<QTableView*>(QStringLiteral("table_view"));
+  auto* load = window.findChild<QPushButton*>(QStringLiteral("load_button"));
+  if (table == nullptr || load == nullptr) {
+    std::fprintf(stderr, "bench_glyph_table: the Export tab has no table_view or load_button\n");
+    return 1;
+  }
+
+  glyphkiln::test::DialogDriver dialogs;
+  dialogs.answer_file_dialog(QString::fromStdString(font));
+  window.openFileDialog();
+  if (window.fontPath().isEmpty() || !dialogs.messages().isEmpty()) {
+    std::fprintf(stderr, "bench_glyph_table: cannot choose %s\n", font.c_str());
+    return 1;
+  }
+
+  std::vector<double> loads;
+  std::vector<double> cpu;
+  std::vector<double> paints;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = cpu_seconds();
+    load->click();
+    const double loaded = seconds_since(start);
+    (void)table->viewport()->grab();
+    loads.push_back(seconds_since(start));
+    cpu.push_back(cpu_seconds() - cpu_start);
+    paints.push_back(seconds_since(start) - loaded);
+  }
+  report("glyph_table_load", font, median(loads),
+         "\"cpu_seconds\": " + number(median(cpu)) +
+             ", \"first_paint_seconds\": " + number(median(paints)) +
+             ", \"rows\": " + std::to_string(table->model()->rowCount()) +
+             ", \"runs\": " + std::to_string(runs));
+
+  const PageTimes pages = page_times(table);
+  std::vector<double> sorted = pages.wall;
+  std::sort(sorted.begin(), sorted.end());
+  report("glyph_table_page_max", font, sorted.back(),
+         "\"cpu_seconds\": " + number(*std::max_element(pages.cpu.begin(), pages.cpu.end())) +
+             ", \"p99_seconds\": " + number(sorted[sorted.size() * 99 / 100]) +
+             ", \"median_seconds\": " + number(median(pages.wall)) +
+             ", \"pages\": " + std::to_string(sorted.size()));
+  return 0;
+}

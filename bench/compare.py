@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+"""Runs Glyphkiln's benchmark programs beside the peer tools, interleaved in
+the same rounds, and prints one table per workload with the ratio of every
+case to the reference peer of its group.
+
+usage: compare.py BUILD_DIR [RUNS] [WORKLOAD...]
+The peers' runner and scripts live in the shared bench folder (SHARED_BENCH).
+Wall times include process start for every case, ours too.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.environ["SHARED_BENCH"])
+import benchlib as B  # noqa: E402
+
+BUILD = os.path.abspath(sys.argv[1])
+RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+ONLY = set(sys.argv[3:])
+CJK_FONTS = ["DroidSansFallbackFull.ttf", "NotoSansCJKsc-Regular.otf"]
+
+
+def ours(*parts):
+    return os.path.join(BUILD, *parts)
+
+
+def svg_cases():
+    out = []
+    for name in CJK_FONTS:
+        f = B.font(name)
+        out += [
+            B.Case(name, "HarfBuzz floor", [ours("bench", "bench_svg"), "floor", f, "1"]),
+            B.Case(name, "glyphkiln documents", [ours("bench", "bench_svg"), "documents", f, "1"]),
+            B.Case(name, "fontTools mem",
+                   [B.PY, os.path.join(B.HERE, "svg_fonttools.py"), f]),
+        ]
+    return out
+
+
+def subset_cases():
+    text = B.text("text-cjk3500.txt")
+    out = []
+    for name in CJK_FONTS:
+        stem, ext = os.path.splitext(name)
+        for peer, exe in [("glyphkiln-subset", ours("src", "app", "glyphkiln-subset")),
+                          ("hb-subset", "hb-subset"), ("pyftsubset", "pyftsubset")]:
+            dst = B.scratch(f"subset-{peer}-{stem}-min{ext}")
+            out.append(B.Case(name, peer, [exe, B.font(name), "--text=" + text,
+                                            "--output-file=" + dst],
+                              before=lambda d=dst: B.rm(d)))
+    return out
+
+
+WORKLOADS = {
+    "svg": (svg_cases, "HarfBuzz floor"),
+    "subset": (subset_cases, "hb-subset"),
+}
+
+
+def main():
+    for workload, (make_cases, ref) in WORKLOADS.items():
+        if ONLY and workload not in ONLY:
+            continue
+        cases = B.run("glyphkiln-" + workload, make_cases(), RUNS)
+        print(f"\n### {workload} (median of {RUNS} interleaved runs; ratio vs {ref})\n")
+        print(B.table(cases, ref_peer=ref))
+        fails = B.failures(cases)
+        if fails:
+            print("\nFailures:\n" + fails)
+
+
+if __name__ == "__main__":
+    main()

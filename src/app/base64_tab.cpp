@@ -1,0 +1,69 @@
+// The Base64 tab: the font file as Base64 text, shown and copied.
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "build_settings.h"
+#include "busy_task.h"
+#include "desktop.h"
+#include "font_to_base64.h"
+#include "main_window.h"
+
+namespace {
+
+// Below this many characters the text area lays the text out in well under
+// a tenth of a second, so no busy dialog is worth showing.
+constexpr qsizetype kBusyLayoutChars = 500'000;
+
+}  // namespace
+
+void MainWindow::initBase64UI() {
+  auto* page = new QWidget(tabs);
+  auto* layout = new QVBoxLayout(page);
+  auto* get = new QPushButton(tr("Get And Copy"), page);
+  get->setObjectName(QStringLiteral("base64_get_button"));
+  layout->addWidget(get);
+  base64_text_edit = new QTextEdit(page);
+  base64_text_edit->setObjectName(QStringLiteral("base64_text_edit"));
+  layout->addWidget(base64_text_edit);
+  auto* copy = new QPushButton(tr("Copy"), page);
+  copy->setObjectName(QStringLiteral("base64_copy_button"));
+  layout->addWidget(copy);
+  auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
+                              .arg(QLatin1String(glyphkiln::settings::kBase64ArticleUrl),
+                                   tr("How to implement Base64 strings in CSS?")),
+                          page);
+  link->setObjectName(QStringLiteral("base64_link"));
+  link->setOpenExternalLinks(true);
+  link->setWordWrap(true);
+  layout->addWidget(link);
+  connect(get, &QPushButton::clicked, this, &MainWindow::onGetBase64);
+  connect(copy, &QPushButton::clicked, this, &MainWindow::onCopyBase64);
+  tabs->addTab(page, tr("Base64"));
+}
+
+void MainWindow::onGetBase64() {
+  if (!font_guard()) return;
+  const glyphkiln::Result<QString> text = glyphkiln::run_busy(
+      this, tr("Reading the font…"), [path = font_path] { return glyphkiln::font_to_base64(path); });
+  if (!text) {
+    show_message_box(tr("Cannot read %1: %2.")
+                         .arg(QDir::toNativeSeparators(font_path), QString::fromStdString(text.reason())));
+    return;
+  }
+  // Laying out one line of millions of characters is the slow part, and it
+  // belongs to the user-interface thread; the busy state shows meanwhile.
+  std::optional<glyphkiln::BusyScope> busy;
+  if (text->size() > kBusyLayoutChars) busy.emplace(this, tr("Showing the Base64 text…"));
+  base64_text_edit->setPlainText(*text);
+  onCopyBase64();
+}
+
+void MainWindow::onCopyBase64() {
+  // An empty area selects nothing, and copy() then leaves the clipboard as it was.
+  base64_text_edit->selectAll();
+  base64_text_edit->copy();
+}

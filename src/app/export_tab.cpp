@@ -1,0 +1,310 @@
+// The Export tab: the glyph table with its images, the sidebar, the rule that
+// decides when the table is filled, the checked glyphs and their SVG export.
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QStringConverter>
+#include <QTableView>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+#include "build_settings.h"
+#include "custom_widget_delegate.h"
+#include "desktop.h"
+#include "get_font_info.h"
+#include "get_unicode_glyphs.h"
+#include "main_window.h"
+#include "save_as_svg.h"
+
+namespace {
+
+constexpr int kCheckColumn = 0;
+constexpr int kIconColumn = 1;
+constexpr int kUnicodeColumn = 2;
+
+// The cells of the glyph table. A CJK font has some 65,000 glyphs, so a row
+// must cost little to make and to keep: each cell answers what it has in
+// common with its column (flags, the initial check state) from code, and
+// stores nothing in the item's role list until something is set on it (the
+// user's check). A value set on a cell still wins over the answer from code.
+class GlyphCell : public QStandardItem {
+ public:
+  QVariant data(int role) const override {
+    QVariant stored = QStandardItem::data(role);
+    if (stored.isValid()) return stored;
+    return cell_data(role);
+  }
+
+ protected:
+  // QStandardItem keeps its flags under this role and reads them through
+  // data(), so flags() and the model see what cell_data() gives for it.
+  static constexpr int kFlagsRole = Qt::UserRole - 1;
+  // The toolkit's default flags less editing: no cell is editable.
+  static constexpr Qt::ItemFlags kFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled |
+                                          Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+
+  virtual QVariant cell_data(int role) const {
+    return role == kFlagsRole ? QVariant(int{kFlags}) : QVariant();
+  }
+};
+
+class CheckCell final : public GlyphCell {
+ protected:
+  QVariant cell_data(int role) const override {
+    if (role == kFlagsRole) return int{kFlags | Qt::ItemIsUserCheckable};
+    if (role == Qt::CheckStateRole) return int{Qt::Unchecked};
+    return {};
+  }
+};
+
+class TextCell final : public GlyphCell {
+ public:
+  explicit TextCell(QString text) : text_(std::move(text)) {}
+
+ protected:
+  QVariant cell_data(int role) const override {
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return text_;
+    return GlyphCell::cell_data(role);
+  }
+
+ private:
+  QString text_;
+};
+
+// The Icon cell holds the glyph handle and builds the glyph's document each
+// time it is asked for it (painted, copied, checked): the documents of a CJK
+// font add up to ~50 MB of text and most of a second of outline drawing,
+// while a user looks at a screenful of them.
+class IconCell final : public GlyphCell {
+ public:
+  IconCell(glyphkiln::GlyphHandle glyph, int ascender, int descender)
+      : glyph_(std::move(glyph)), ascender_(ascender), descender_(descender) {}
+
+ protected:
+  QVariant cell_data(int role) const override {
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::EditRole: {
+        const std::string document = glyphkiln::glyph_svg_document(glyph_);
+        return QString::fromLatin1(document.data(), static_cast<qsizetype>(document.size()));
+      }
+      case CustomRole_width:
+        return int{glyph_.advance_width()};
+      case CustomRole_ascender:
+        return ascender_;
+      case CustomRole_descender:
+        return descender_;
+      default:
+        return GlyphCell::cell_data(role);
+    }
+  }
+
+ private:
+  glyphkiln::GlyphHandle glyph_;
+  int ascender_;
+  int descender_;
+};
+
+QLabel* sidebar_label(const QString& rich_text, const QString& name, QWidget* parent) {
+  auto* label = new QLabel(rich_text, parent);
+  label->setObjectName(name);
+  label->setWordWrap(true);
+  label->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  return label;
+}
+
+QFrame* sunken_line(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+QString export_file_name(const CheckedEntry& entry) {
+  return QString::number(entry.row + 1) + u'-' + entry.unicode + QStringLiteral(".svg");
+}
+
+// In the system's encoding, like the selection lines, flushed so that it
+// comes before anything the file manager prints.
+void print_export(const QString& folder, const QList<CheckedEntry>& entries) {
+  QTextStream out(stdout);
+  out.setEncoding(QStringConverter::System);
+  out << QStringLiteral("Exporting %1 glyphs to %2:").arg(QString::number(entries.size()), folder);
+  for (const CheckedEntry& entry : entries) out << u' ' << export_file_name(entry);
+  out << '\n';
+  out.flush();
+}
+
+QString failure_text(const QString& what, const QString& path, const QString& reason) {
+  QString text = what.arg(QFileInfo(path).fileName(), reason);
+  if (!text.endsWith(u'.')) text += u'.';
+  return text;
+}
+
+// Text mode gives the system's line ends (CRLF on Windows); QSaveFile leaves
+// either the whole new file or the old one, never half of it.
+bool write_svg(const QString& path, const QString& document, QString& reason) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
+      file.write(document.toUtf8()) < 0 || !file.commit()) {
+    reason = file.errorString();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void MainWindow::initFirstUI() {
+  auto* page = new QWidget(tabs);
+  auto* page_layout = new QVBoxLayout(page);
+  auto* splitter = new QSplitter(Qt::Horizontal, page);
+  page_layout->addWidget(splitter);
+
+  auto* table_pane = new QWidget(splitter);
+  auto* table_layout = new QVBoxLayout(table_pane);
+  model = new QStandardItemModel(0, 4, this);
+  model->setHorizontalHeaderLabels({QStringLiteral("Check"), QStringLiteral("Icon"),
+                                    QStringLiteral("Unicode"), QStringLiteral("Name")});
+  table_view = new QTableView(table_pane);
+  table_view->setObjectName(QStringLiteral("table_view"));
+  table_view->setModel(model);
+  table_view->verticalHeader()->setDefaultSectionSize(50);
+  const int widths[] = {50, 60, 80, 120};
+  for (int column = 0; column < 4; ++column) table_view->setColumnWidth(column, widths[column]);
+  // Views do not own their delegates: the window does.
+  table_view->setItemDelegateForColumn(kIconColumn, new custom_widget_delegate(this));
+  table_layout->addWidget(table_view);
+  auto* export_button = new QPushButton(QStringLiteral("Export Selected Glyphs"), table_pane);
+  export_button->setObjectName(QStringLiteral("export_button"));
+  connect(export_button, &QPushButton::clicked, this, &MainWindow::saveFiles);
+  table_layout->addWidget(export_button);
+
+  checked_rows.clear();
+  connect(model, &QStandardItemModel::itemChanged, this, &MainWindow::on_item_changed);
+
+  auto* sidebar = new QWidget(splitter);
+  auto* side_layout = new QVBoxLayout(sidebar);
+  auto* load_button = new QPushButton(QStringLiteral("Load Glyphs"), sidebar);
+  load_button->setObjectName(QStringLiteral("load_button"));
+  connect(load_button, &QPushButton::clicked, this, &MainWindow::load_font_glyph);
+  side_layout->addWidget(load_button);
+  QLabel* load_hint = sidebar_label(
+      QStringLiteral("If the file size is large, it will not be obtained automatically. You need "
+                     "to click <b>Load Glyphs</b> to obtain the glyphs. For example, Chinese fonts "
+                     "will take more time to draw, which may take more than 1 minute."),
+      QStringLiteral("load_hint"), sidebar);
+  load_hint->setFixedWidth(162);
+  side_layout->addWidget(load_hint);
+  side_layout->addWidget(sunken_line(sidebar));
+  QLabel* copy_hint = sidebar_label(
+      QStringLiteral("Select the icon and press <b>Command+C</b> or <b>Ctrl+C</b> to copy the svg "
+                     "string"),
+      QStringLiteral("copy_hint"), sidebar);
+  copy_hint->setFixedWidth(162);
+  side_layout->addWidget(copy_hint);
+  side_layout->addWidget(sunken_line(sidebar));
+  font_info = sidebar_label(QString(), QStringLiteral("font_info"), sidebar);
+  side_layout->addWidget(font_info);
+  auto* donation = new QLabel(QStringLiteral("<a href=\"%1\">Buy Me A Coffee</a>")
+                                  .arg(QString::fromUtf8(glyphkiln::settings::kDonationUrl)),
+                              sidebar);
+  donation->setObjectName(QStringLiteral("donation_link"));
+  donation->setOpenExternalLinks(true);
+  donation->setWordWrap(true);
+  side_layout->addWidget(donation);
+  side_layout->addStretch();
+
+  tabs->addTab(page, QStringLiteral("Export"));
+}
+
+// One open of the file serves the summary and the glyph list. Everything that
+// can fail happens before the table is touched, so a file that is not a
+// readable font leaves the table and the checked glyphs as they were.
+void MainWindow::render_data() {
+  render_font_path = font_path;
+  glyphkiln::Result<glyphkiln::FontPtr> opened = glyphkiln::Font::open(font_path);
+  if (!opened.ok()) {
+    show_message_box(failure_text(QStringLiteral("Cannot load the glyphs of %1: %2"), font_path,
+                                  QString::fromStdString(opened.reason())));
+    return;
+  }
+  const glyphkiln::FontPtr& loaded = opened.value();
+  font_info->setText(glyphkiln::summary_text(glyphkiln::get_font_info(*loaded)));
+
+  model->removeRows(0, model->rowCount());
+  // The rows the entries point at are gone; keeping them would export glyphs
+  // no longer shown as checked, perhaps of another font.
+  checked_rows.clear();
+  data.clear();  // the old records hold the old font: free them before the new ones come
+  data = glyphkiln::get_unicode_glyphs(loaded);
+  for (const glyphkiln::GlyphRecord& record : data) add_row(record);
+}
+
+// A whole row at once: appendRow announces one insertion, while placing the
+// items one by one into an empty row costs a change notice per cell and is
+// some 60 times slower on a large font.
+void MainWindow::add_row(const glyphkiln::GlyphRecord& element) {
+  int ascender = 0;
+  int descender = 0;
+  if (font && font->os2()) {
+    ascender = font->os2()->win_ascent;
+    descender = -int{font->os2()->win_descent};
+  }
+  model->appendRow({new CheckCell, new IconCell(element.glyph, ascender, descender),
+                    new TextCell(element.unicode.value_or(QStringLiteral("None"))),
+                    new TextCell(element.name)});
+}
+
+void MainWindow::load_font_glyph() {
+  if (!font_guard()) return;
+  render_data();
+}
+
+void MainWindow::load_after_selection(qint64 size) {
+  if (get_current_tab_index() == 0 && size < large_file_threshold) render_data();
+}
+
+void MainWindow::tab_changed(int index) {
+  if (index != 0 || font_path.isEmpty() || render_font_path == font_path) return;
+  if (QFileInfo(font_path).size() < large_file_threshold) render_data();
+}
+
+void MainWindow::on_item_changed(QStandardItem* item) {
+  if (item->column() != kCheckColumn) return;
+  const int row = item->row();
+  const QStandardItem* unicode = model->item(row, kUnicodeColumn);
+  const QStandardItem* icon = model->item(row, kIconColumn);
+  const CheckedEntry entry{row, unicode ? unicode->text() : QString(),
+                           icon ? icon->data(Qt::DisplayRole).toString() : QString()};
+  if (item->checkState() == Qt::Checked) {
+    if (!checked_rows.contains(entry)) checked_rows.append(entry);
+  } else {
+    checked_rows.removeOne(entry);
+  }
+}
+
+void MainWindow::saveFiles() {
+  if (!font_guard()) return;
+  const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"));
+  if (folder.isEmpty()) return;
+
+  print_export(folder, checked_rows);
+  for (const CheckedEntry& entry : checked_rows) {
+    const QString path = folder + u'/' + export_file_name(entry);
+    QString reason;
+    if (!write_svg(path, entry.svg, reason)) {
+      show_message_box(failure_text(QStringLiteral("Cannot write %1: %2"), path, reason));
+      return;
+    }
+  }
+  open_directory(folder);
+}

@@ -1,0 +1,48 @@
+// The Filter tab: the font reduced to the characters of a text, through the
+// subsetting command (lib/sub_font).
+#include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "busy_task.h"
+#include "desktop.h"
+#include "main_window.h"
+#include "sub_font.h"
+
+void MainWindow::initTwoUI() {
+  auto* page = new QWidget(tabs);
+  auto* layout = new QVBoxLayout(page);
+  tab2_text_edit = new QTextEdit(page);
+  tab2_text_edit->setObjectName(QStringLiteral("tab2_text_edit"));
+  layout->addWidget(tab2_text_edit);
+  auto* start = new QPushButton(tr("Start And Save"), page);
+  start->setObjectName(QStringLiteral("filter_start_button"));
+  layout->addWidget(start);
+  connect(start, &QPushButton::clicked, this, &MainWindow::save_files_sub);
+  tabs->addTab(page, tr("Filter"));
+}
+
+void MainWindow::save_files_sub() {
+  if (!font_guard()) return;
+  const QString folder = QFileDialog::getExistingDirectory(this, tr("Select Directory"));
+  if (folder.isEmpty()) return;
+  const QString target = folder + QLatin1Char('/') + glyphkiln::subset_file_name(font_path);
+  const QString text = tab2_text_edit->toPlainText();
+
+  const glyphkiln::Status made =
+      glyphkiln::run_busy(this, tr("Subsetting the font…"), [source = font_path, text, target] {
+        return glyphkiln::sub_font(source, text, target);
+      });
+  // After a failure the folder stays closed: it holds nothing new, and a
+  // file manager opening over the message would bury it.
+  if (!made) {
+    show_message_box(tr("Cannot subset %1 into %2: %3.")
+                         .arg(QDir::toNativeSeparators(font_path), QDir::toNativeSeparators(target),
+                              QString::fromStdString(made.reason())));
+    return;
+  }
+  open_directory(folder);
+}

@@ -1,0 +1,163 @@
+// The frame of the window: top bar, tab container, menus, and the choice of
+// the font that every tab works on.
+#include "main_window.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStringConverter>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "build_settings.h"
+#include "desktop.h"
+
+namespace {
+
+// The two diagnostic lines of a selection. Written in the system's encoding
+// so that a Windows console shows the Chinese words, and flushed at once so
+// that they come before anything a later step prints.
+void print_selection(qint64 size, const QString& path) {
+  QTextStream out(stdout);
+  out.setEncoding(QStringConverter::System);
+  out << QStringLiteral("文件大小: ") << size << QStringLiteral(" 字节\n")
+      << QStringLiteral("所选文件路径: ") << path << '\n';
+  out.flush();
+}
+
+// The path alone stays plain text for the label's automatic format; with
+// the warning the whole text is rich, so the path is escaped there: a name
+// holding "<" or "&" would otherwise be read as markup and shown mangled.
+QString path_label_text(const QString& path, qint64 size) {
+  if (size <= MainWindow::large_file_threshold) return path;
+  return path.toHtmlEscaped() + QStringLiteral(" <b style=\"color:red;\">size is large</b>");
+}
+
+QString open_failure_text(const QString& path, const std::string& reason) {
+  QString text = QStringLiteral("Cannot open %1: %2")
+                     .arg(QFileInfo(path).fileName(), QString::fromStdString(reason));
+  if (!text.endsWith(u'.')) text += u'.';
+  return text;
+}
+
+QUrl setting_url(const char* address) { return QUrl(QString::fromUtf8(address)); }
+
+}  // namespace
+
+MainWindow::MainWindow() { initUI(); }
+
+void MainWindow::initUI() {
+  setWindowTitle(QStringLiteral("Glyphkiln"));
+#if defined(Q_OS_WIN)
+  setGeometry(100, 30, 650, 750);
+#else
+  setGeometry(100, 0, 650, 800);
+#endif
+  // On this window only: setStyle() does not reach the children, which keep
+  // the application's style. The window does not take ownership of a style.
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+    fusion->setParent(this);
+    setStyle(fusion);
+  }
+
+  central_widget = new QWidget(this);
+  central_widget->setObjectName(QStringLiteral("central_widget"));
+  setCentralWidget(central_widget);
+  auto* layout = new QVBoxLayout(central_widget);
+
+  button = new QPushButton(QStringLiteral("Choose A Font (*.ttf *.woff *.woff2)"), central_widget);
+  button->setObjectName(QStringLiteral("button"));
+  connect(button, &QPushButton::clicked, this, &MainWindow::openFileDialog);
+  layout->addWidget(button);
+
+  filePath = new QLabel(QStringLiteral("No font file selected"), central_widget);
+  filePath->setObjectName(QStringLiteral("filePath"));
+  filePath->setFixedHeight(30);
+  layout->addWidget(filePath);
+
+  tabs = new QTabWidget(central_widget);
+  tabs->setObjectName(QStringLiteral("tabs"));
+  // Before the first tab is added, so that its currentChanged reaches the
+  // Export tab's rule like every later change does.
+  connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::tab_changed);
+  layout->addWidget(tabs);
+
+  // This order fixes the tab indices that get_current_tab_index() reports.
+  initFirstUI();
+  initTwoUI();
+  initThreeUI();
+  initBase64UI();
+
+  initMenu();
+}
+
+void MainWindow::initMenu() {
+  QMenu* file_menu = menuBar()->addMenu(QStringLiteral("&File"));
+  auto* open_action = new QAction(QStringLiteral("&Open.."), this);
+  open_action->setObjectName(QStringLiteral("open_action"));
+  open_action->setStatusTip(QStringLiteral("This is your button"));
+  connect(open_action, &QAction::triggered, this, &MainWindow::openFileDialog);
+  file_menu->addAction(open_action);
+  file_menu->addSeparator();
+
+  QMenu* help_menu = menuBar()->addMenu(QStringLiteral("Help"));
+  auto* issue_action = new QAction(QStringLiteral("Report an Issue..."), this);
+  issue_action->setObjectName(QStringLiteral("issue_action"));
+  connect(issue_action, &QAction::triggered, this, &MainWindow::open_documentation);
+  help_menu->addAction(issue_action);
+  auto* website_action = new QAction(QStringLiteral("Website"), this);
+  website_action->setObjectName(QStringLiteral("website_action"));
+  connect(website_action, &QAction::triggered, this, &MainWindow::show_website);
+  help_menu->addAction(website_action);
+}
+
+int MainWindow::get_current_tab_index() const { return tabs->currentIndex(); }
+
+bool MainWindow::font_guard() {
+  if (!font_path.isEmpty()) return true;
+  show_message_box(QStringLiteral("You need to choose a font first"));
+  return false;
+}
+
+// The font is opened before anything of the window changes: a file that is
+// not a font must not become the file every tab works on while the label and
+// the table still show the previous one.
+void MainWindow::openFileDialog() {
+  const QString path =
+      QFileDialog::getOpenFileName(this, QStringLiteral("Select font file"), QString(),
+                                   QStringLiteral("TTF Files (*.ttf *.woff *.woff2)"));
+  if (path.isEmpty()) return;
+
+  const qint64 size = QFileInfo(path).size();
+  print_selection(size, path);
+
+  glyphkiln::Result<glyphkiln::FontPtr> opened = glyphkiln::Font::open(path);
+  if (!opened.ok()) {
+    show_message_box(open_failure_text(path, opened.reason()));
+    return;
+  }
+  font_path = path;
+  font = std::move(opened).value();
+  filePath->setText(path_label_text(path, size));
+  load_after_selection(size);
+}
+
+// Whether the browser could be started is not examined: there is nothing
+// the window could do about it.
+void MainWindow::show_website() {
+  QDesktopServices::openUrl(setting_url(glyphkiln::settings::kProductPageUrl));
+}
+
+void MainWindow::open_documentation() {
+  QDesktopServices::openUrl(setting_url(glyphkiln::settings::kIssueTrackerUrl));
+}

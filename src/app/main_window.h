@@ -1,0 +1,102 @@
+#pragma once
+// The one window. Its methods live in one file per room: main_window.cpp
+// (frame, menus, font choice), export_tab.cpp, filter_tab.cpp,
+// convert_tab.cpp and base64_tab.cpp.
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <vector>
+
+#include "font.h"
+#include "glyph_record.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStandardItem;
+class QStandardItemModel;
+class QTabWidget;
+class QTableView;
+class QTextEdit;
+
+// A checked glyph as it was when its box was checked.
+struct CheckedEntry {
+  int row = 0;
+  QString unicode;  // the Unicode cell's text
+  QString svg;      // the glyph's SVG document
+  friend bool operator==(const CheckedEntry&, const CheckedEntry&) = default;
+};
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  MainWindow();
+
+  // 0 Export, 1 Filter, 2 Convert, 3 Base64.
+  int get_current_tab_index() const;
+
+  // File size in bytes: above it the path label warns "size is large"; below
+  // it a fresh selection loads the glyph table at once. Exactly this size
+  // gets neither.
+  static constexpr qint64 large_file_threshold = 314276;
+
+  // Read-only views of the window's state, for tests and tools.
+  const QString& fontPath() const { return font_path; }
+  const QString& renderFontPath() const { return render_font_path; }
+  const glyphkiln::FontPtr& currentFont() const { return font; }
+  const QList<CheckedEntry>& checkedRows() const { return checked_rows; }
+
+ public slots:
+  void openFileDialog();
+  void show_website();
+  void open_documentation();
+
+  // Export tab
+  void render_data();
+  void load_font_glyph();
+  void tab_changed(int index);
+  void on_item_changed(QStandardItem* item);
+  void saveFiles();
+
+  // Filter, Convert and Base64 tabs
+  void save_files_sub();
+  void on_convert_click();
+  void onGetBase64();
+  void onCopyBase64();
+
+ private:
+  void initUI();
+  void initMenu();
+  void initFirstUI();
+  void initTwoUI();
+  void initThreeUI();
+  void initBase64UI();
+
+  // The font guard: true when a font has been chosen; otherwise tells the
+  // user "You need to choose a font first" and returns false.
+  bool font_guard();
+
+  // The Export tab's rule for a fresh selection of a file of `size` bytes.
+  void load_after_selection(qint64 size);
+  void add_row(const glyphkiln::GlyphRecord& element);
+
+  std::vector<glyphkiln::GlyphRecord> data;
+  QString font_path;
+  QString render_font_path;
+  QWidget* central_widget = nullptr;
+  QPushButton* button = nullptr;
+  QLabel* filePath = nullptr;
+  QTabWidget* tabs = nullptr;
+  glyphkiln::FontPtr font;
+
+  QStandardItemModel* model = nullptr;
+  QTableView* table_view = nullptr;
+  QList<CheckedEntry> checked_rows;
+  QLabel* font_info = nullptr;
+
+  QTextEdit* tab2_text_edit = nullptr;
+  QComboBox* tab3_comboBox = nullptr;
+  QTextEdit* base64_text_edit = nullptr;
+};

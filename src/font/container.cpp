@@ -1,0 +1,93 @@
+#include "container.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <cctype>
+#include <cstdio>
+
+#include "sfnt.h"
+
+namespace glyphkiln {
+
+FileKind detect_kind(Bytes file) {
+  Reader reader(file);
+  std::uint32_t magic = 0;
+  if (!reader.read(magic)) return FileKind::NotAFont;
+  switch (magic) {
+    case kTrueTypeFlavor:
+    case kCffFlavor:
+    case kAppleTrueTypeFlavor: return FileKind::Sfnt;
+    case kCollectionTag: return FileKind::Collection;
+    case tag("wOFF"): return FileKind::Woff;
+    case tag("wOF2"): return FileKind::Woff2;
+    default: return FileKind::NotAFont;
+  }
+}
+
+std::string not_a_font_reason(Bytes file) {
+  if (file.empty()) return "the file is empty";
+  const Bytes head = file.first(std::min<std::size_t>(file.size(), 4));
+  std::string printable;
+  for (std::uint8_t byte : head) {
+    if (byte < 0x20 || byte > 0x7E) break;
+    printable.push_back(static_cast<char>(byte));
+  }
+  // Two readable letters are enough to recognise most formats ("PK", "%PDF").
+  if (printable.size() >= 2) return "the file is not a font: it starts with '" + printable + "'";
+  std::string hex;
+  for (std::uint8_t byte : head) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, " %02X", byte);
+    hex += digits;
+  }
+  return "the file is not a font: it starts with the bytes" + hex;
+}
+
+Result<ByteBuffer> unwrap(Bytes file) {
+  switch (detect_kind(file)) {
+    case FileKind::Sfnt:
+    case FileKind::Collection:
+      if (file.size() > kMaxSfntSize) return Failure{"the font is larger than 256 MiB"};
+      return ByteBuffer(file.begin(), file.end());
+    case FileKind::Woff: return decode_woff(file);
+    case FileKind::Woff2: return decode_woff2(file);
+    case FileKind::NotAFont: break;
+  }
+  return Failure{not_a_font_reason(file)};
+}
+
+Result<ByteBuffer> wrap(Bytes sfnt, Container target) {
+  switch (target) {
+    case Container::Woff: return encode_woff(sfnt);
+    case Container::Woff2: return encode_woff2(sfnt);
+    case Container::Sfnt: break;
+  }
+  return ByteBuffer(sfnt.begin(), sfnt.end());
+}
+
+Result<ByteBuffer> read_file(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return Failure{file.errorString().toStdString()};
+  // No font, nor any wrapper of one, is larger than the sfnt cap itself; a
+  // WOFF can in theory be slightly larger than its sfnt, hence the factor.
+  if (file.size() > static_cast<qint64>(2 * kMaxSfntSize))
+    return Failure{"the file is larger than any font Glyphkiln opens"};
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return Failure{file.errorString().toStdString()};
+  return ByteBuffer(bytes.begin(), bytes.end());
+}
+
+Status write_file(const QString& path, Bytes data) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return Failure{file.errorString().toStdString()};
+  const auto size = static_cast<qint64>(data.size());
+  if (file.write(reinterpret_cast<const char*>(data.data()), size) != size) {
+    const std::string reason = file.errorString().toStdString();
+    file.cancelWriting();
+    return Failure{reason};
+  }
+  if (!file.commit()) return Failure{file.errorString().toStdString()};
+  return Done{};
+}
+
+}  // namespace glyphkiln

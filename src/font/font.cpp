@@ -1,0 +1,188 @@
+#include "font.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "svg_path.h"
+
+namespace glyphkiln {
+namespace {
+
+hb_face_t* make_face(Bytes sfnt) {
+  // The blob borrows the bytes: Font owns them and outlives its face.
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(sfnt.data()),
+                                   static_cast<unsigned>(sfnt.size()), HB_MEMORY_MODE_READONLY,
+                                   nullptr, nullptr);
+  hb_face_t* face = hb_face_create(blob, 0);
+  hb_blob_destroy(blob);
+  hb_face_make_immutable(face);
+  return face;
+}
+
+// Names for glyphs whose font stores none, after the conventions font tools
+// share: "uni" and four hex digits in the BMP, "u" and five or six above it.
+std::string name_from_code_point(char32_t code_point) {
+  char text[16];
+  std::snprintf(text, sizeof text, code_point <= 0xFFFF ? "uni%04X" : "u%05X",
+                static_cast<unsigned>(code_point));
+  return text;
+}
+
+std::string name_from_glyph_id(std::uint32_t glyph) {
+  char text[24];
+  std::snprintf(text, sizeof text, "glyph%05u", static_cast<unsigned>(glyph));
+  return text;
+}
+
+// Later repeats of a name get "#1", "#2", ... in glyph order. Every name the
+// font gives is reserved first, so a suffix never takes a name another glyph
+// already has. The counter per name keeps a font that repeats one name
+// thousands of times linear.
+void make_unique(std::vector<std::string>& names) {
+  std::unordered_set<std::string> taken(names.begin(), names.end());
+  std::unordered_set<std::string> seen;
+  std::unordered_map<std::string, unsigned> next_suffix;
+  seen.reserve(names.size());
+  for (std::string& name : names) {
+    if (seen.insert(name).second) continue;
+    unsigned& suffix = next_suffix[name];
+    std::string candidate;
+    do {
+      candidate = name + "#" + std::to_string(++suffix);
+    } while (taken.count(candidate) != 0);
+    taken.insert(candidate);
+    seen.insert(candidate);
+    name = std::move(candidate);
+  }
+}
+
+Status check_hmtx(const SfntDirectory& directory, Bytes sfnt, const HheaMetrics& hhea) {
+  const auto hmtx = directory.table(sfnt, tag("hmtx"));
+  if (!hmtx) return Failure{"the font has no 'hmtx' table, so its glyphs have no widths"};
+  if (hhea.number_of_h_metrics == 0 || hmtx->size() / 4 < hhea.number_of_h_metrics)
+    return Failure{"the font's 'hmtx' table is shorter than its 'hhea' table says"};
+  return Done{};
+}
+
+}  // namespace
+
+Result<FontPtr> Font::open(const QString& path) {
+  auto bytes = read_file(path);
+  if (!bytes) return Failure{bytes.reason()};
+  return make(*bytes, path);
+}
+
+Result<FontPtr> Font::from_bytes(Bytes file) { return make(file, QString()); }
+
+Result<FontPtr> Font::make(Bytes file, const QString& source_path) {
+  constexpr const char* kCollection =
+      "the file is a font collection; Glyphkiln opens one font at a time";
+  Container container = Container::Sfnt;
+  switch (detect_kind(file)) {
+    case FileKind::Sfnt: break;
+    case FileKind::Woff: container = Container::Woff; break;
+    case FileKind::Woff2: container = Container::Woff2; break;
+    case FileKind::Collection: return Failure{kCollection};
+    case FileKind::NotAFont: return Failure{not_a_font_reason(file)};
+  }
+  auto sfnt = unwrap(file);
+  if (!sfnt) return Failure{sfnt.reason()};
+  if (detect_kind(*sfnt) == FileKind::Collection) return Failure{kCollection};
+
+  std::shared_ptr<Font> font(new Font);
+  font->source_path_ = source_path;
+  if (Status loaded = font->load(std::move(sfnt).value(), container); !loaded)
+    return Failure{loaded.reason()};
+  return FontPtr(std::move(font));
+}
+
+Font::~Font() {
+  hb_font_destroy(hb_font_);
+  hb_face_destroy(hb_face_);
+}
+
+Status Font::load(ByteBuffer sfnt, Container container) {
+  sfnt_ = std::move(sfnt);
+  container_ = container;
+  auto directory = SfntDirectory::parse(sfnt_);
+  if (!directory) return Failure{directory.reason()};
+  directory_ = std::move(directory).value();
+
+  const auto hhea_bytes = table(tag("hhea"));
+  if (!hhea_bytes) return Failure{"the font has no 'hhea' table, so its glyphs have no metrics"};
+  auto hhea = read_hhea(*hhea_bytes);
+  if (!hhea) return Failure{hhea.reason()};
+  hhea_ = *hhea;
+  if (Status hmtx = check_hmtx(directory_, sfnt_, hhea_); !hmtx) return hmtx;
+
+  hb_face_ = make_face(sfnt_);
+  hb_font_ = hb_font_create(hb_face_);
+  hb_font_make_immutable(hb_font_);
+  glyph_count_ = hb_face_get_glyph_count(hb_face_);
+  if (glyph_count_ == 0) return Failure{"the font has no glyphs"};
+
+  // A damaged optional table costs the user only what it holds: the font
+  // still opens, as if the table were missing.
+  if (const auto cmap = table(tag("cmap"))) {
+    if (auto map = read_cmap(*cmap, glyph_count_)) unicode_map_ = std::move(map).value();
+  }
+  if (const auto name = table(tag("name"))) {
+    if (auto records = read_name(*name)) names_ = std::move(records).value();
+  }
+  if (const auto os2 = table(tag("OS/2"))) {
+    if (auto metrics = read_os2(*os2)) os2_ = *metrics;
+  }
+  return Done{};
+}
+
+std::optional<Bytes> Font::table(std::uint32_t table_tag) const {
+  return directory_.table(sfnt_, table_tag);
+}
+
+std::uint32_t Font::units_per_em() const { return hb_face_get_upem(hb_face_); }
+
+const NameRecord* Font::find_name(std::uint16_t name_id, std::uint16_t platform_id,
+                                  std::uint16_t encoding_id) const {
+  const auto found = std::find_if(names_.begin(), names_.end(), [&](const NameRecord& record) {
+    return record.name_id == name_id && record.platform_id == platform_id &&
+           record.encoding_id == encoding_id;
+  });
+  return found == names_.end() ? nullptr : &*found;
+}
+
+std::vector<std::string> Font::glyph_names() const {
+  // The lowest code point of each glyph, for fonts that store no names.
+  constexpr char32_t kUnmapped = 0xFFFFFFFF;
+  std::vector<char32_t> lowest(glyph_count_, kUnmapped);
+  for (const CodePointMapping& mapping : unicode_map_)
+    if (lowest[mapping.glyph] == kUnmapped) lowest[mapping.glyph] = mapping.code_point;
+
+  std::vector<std::string> names(glyph_count_);
+  char stored[128];  // HarfBuzz truncates longer names rather than failing
+  for (std::uint32_t glyph = 0; glyph < glyph_count_; ++glyph) {
+    if (hb_font_get_glyph_name(hb_font_, glyph, stored, sizeof stored) && stored[0] != '\0')
+      names[glyph] = stored;
+    else if (glyph == 0)
+      names[glyph] = ".notdef";  // OpenType reserves glyph 0 for it
+    else if (lowest[glyph] != kUnmapped)
+      names[glyph] = name_from_code_point(lowest[glyph]);
+    else
+      names[glyph] = name_from_glyph_id(glyph);
+  }
+  make_unique(names);
+  return names;
+}
+
+std::uint16_t Font::advance_width(std::uint32_t glyph) const {
+  const hb_position_t advance = hb_font_get_glyph_h_advance(hb_font_, glyph);
+  return static_cast<std::uint16_t>(std::clamp<hb_position_t>(advance, 0, 0xFFFF));
+}
+
+void Font::append_path_data(std::uint32_t glyph, std::string& out) const {
+  append_svg_path(hb_font_, glyph, out);
+}
+
+}  // namespace glyphkiln

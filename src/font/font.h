@@ -1,0 +1,98 @@
+#pragma once
+// An open font: immutable and shared. It owns its sfnt bytes, so a glyph
+// handle that keeps the font alive stays usable after the file on disk is
+// closed, rewritten or deleted.
+
+#include <hb.h>
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "byte_io.h"
+#include "container.h"
+#include "result.h"
+#include "sfnt.h"
+#include "tables.h"
+
+namespace glyphkiln {
+
+class Font;
+using FontPtr = std::shared_ptr<const Font>;
+
+class Font {
+ public:
+  // Reads and opens the font file at `path` (plain sfnt, WOFF or WOFF2).
+  static Result<FontPtr> open(const QString& path);
+  // Opens a font held in memory, in any supported container.
+  static Result<FontPtr> from_bytes(Bytes file);
+
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  // The path the font was opened from; empty for a font opened from memory.
+  const QString& source_path() const { return source_path_; }
+  Container container() const { return container_; }
+  Bytes sfnt() const { return sfnt_; }
+  const SfntDirectory& directory() const { return directory_; }
+  std::optional<Bytes> table(std::uint32_t table_tag) const;
+
+  std::uint32_t glyph_count() const { return glyph_count_; }
+  std::uint32_t units_per_em() const;
+
+  const UnicodeMap& unicode_map() const { return unicode_map_; }
+  const std::vector<NameRecord>& names() const { return names_; }
+  // The first record with this name, platform and encoding ID, stored order.
+  const NameRecord* find_name(std::uint16_t name_id, std::uint16_t platform_id,
+                              std::uint16_t encoding_id) const;
+  const std::optional<Os2Metrics>& os2() const { return os2_; }
+  const HheaMetrics& hhea() const { return hhea_; }
+
+  // One name per glyph in glyph order, unique within the font: the stored
+  // post/CFF names; where none is stored, "uniXXXX"/"uXXXXX" for mapped
+  // glyphs and "glyphNNNNN" for others; repeats get "#1", "#2", ...
+  // Built on each call (it reads every glyph's name), so call it once.
+  std::vector<std::string> glyph_names() const;
+
+  std::uint16_t advance_width(std::uint32_t glyph) const;
+  // Appends the glyph's outline as SVG path data in font units, y up.
+  void append_path_data(std::uint32_t glyph, std::string& out) const;
+
+  hb_font_t* hb() const { return hb_font_; }
+
+ private:
+  Font() = default;
+  static Result<FontPtr> make(Bytes file, const QString& source_path);
+  Status load(ByteBuffer sfnt, Container container);
+
+  ByteBuffer sfnt_;
+  QString source_path_;
+  Container container_ = Container::Sfnt;
+  SfntDirectory directory_;
+  hb_face_t* hb_face_ = nullptr;
+  hb_font_t* hb_font_ = nullptr;
+  std::uint32_t glyph_count_ = 0;
+  UnicodeMap unicode_map_;
+  std::vector<NameRecord> names_;
+  std::optional<Os2Metrics> os2_;
+  HheaMetrics hhea_;
+};
+
+// A glyph of an open font; keeps the font alive.
+struct GlyphHandle {
+  FontPtr font;
+  std::uint32_t id = 0;
+
+  std::uint16_t advance_width() const { return font->advance_width(id); }
+  std::string path_data() const {
+    std::string out;
+    font->append_path_data(id, out);
+    return out;
+  }
+};
+
+}  // namespace glyphkiln

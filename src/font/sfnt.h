@@ -1,0 +1,56 @@
+#pragma once
+// The sfnt table directory (OpenType, "Organization of an OpenType font"):
+// reading it with every offset checked, and writing a font from its tables.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "byte_io.h"
+#include "result.h"
+
+namespace glyphkiln {
+
+inline constexpr std::uint32_t kTrueTypeFlavor = 0x00010000;
+inline constexpr std::uint32_t kCffFlavor = tag("OTTO");
+inline constexpr std::uint32_t kAppleTrueTypeFlavor = tag("true");
+inline constexpr std::uint32_t kCollectionTag = tag("ttcf");
+
+// Real fonts carry a few dozen tables; the directory's 16-bit count allows
+// 65,535. A cap keeps a hostile count from costing more than a glance.
+inline constexpr std::size_t kMaxTables = 1024;
+
+struct TableEntry {
+  std::uint32_t tag = 0;
+  std::uint32_t checksum = 0;
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
+};
+
+class SfntDirectory {
+ public:
+  // Checks the header and that every table lies inside `font`; refuses
+  // duplicate tags. Tables may overlap (some fonts share bytes legally).
+  static Result<SfntDirectory> parse(Bytes font);
+
+  std::uint32_t flavor() const { return flavor_; }
+  const std::vector<TableEntry>& entries() const { return entries_; }
+  // The table's bytes inside the font the directory was parsed from.
+  std::optional<Bytes> table(Bytes font, std::uint32_t table_tag) const;
+  bool has(std::uint32_t table_tag) const;
+
+ private:
+  std::uint32_t flavor_ = 0;
+  std::vector<TableEntry> entries_;
+};
+
+struct TableData {
+  std::uint32_t tag = 0;
+  ByteBuffer data;
+};
+
+// A whole sfnt from its tables: directory sorted by tag, tables 4-byte aligned,
+// checksums computed, and `head`.checkSumAdjustment set for the new file.
+ByteBuffer build_sfnt(std::uint32_t flavor, std::vector<TableData> tables);
+
+}  // namespace glyphkiln

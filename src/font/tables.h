@@ -1,0 +1,73 @@
+#pragma once
+// Readers for the few tables the product reads itself. Each takes the table's
+// bytes and either gives its fields or says which field is wrong.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "byte_io.h"
+#include "result.h"
+
+namespace glyphkiln {
+
+// --- cmap --------------------------------------------------------------------
+
+// One code point and the glyph it maps to.
+struct CodePointMapping {
+  char32_t code_point = 0;
+  std::uint32_t glyph = 0;
+  friend bool operator==(const CodePointMapping&, const CodePointMapping&) = default;
+};
+
+// The preferred Unicode map, sorted by code point, each code point once, no
+// mapping to glyph 0, no code point above U+10FFFF.
+using UnicodeMap = std::vector<CodePointMapping>;
+
+// Picks the Unicode subtable in the order (3,10), (0,6), (0,4), (3,1), (0,3),
+// (0,2), (0,1), (0,0) among formats 0, 4, 6, 12 and 13. Never the (3,0) symbol
+// subtable: a font with no Unicode subtable gives an empty map. A subtable
+// that is damaged is skipped for the next one in the order.
+Result<UnicodeMap> read_cmap(Bytes cmap, std::uint32_t glyph_count);
+
+// --- name --------------------------------------------------------------------
+
+struct NameRecord {
+  std::uint16_t platform_id = 0;
+  std::uint16_t encoding_id = 0;
+  std::uint16_t language_id = 0;
+  std::uint16_t name_id = 0;
+  // Decoded from UTF-16BE for Unicode and Windows records (each unit that is
+  // not part of a valid sequence becomes U+FFFD); other platforms' bytes are
+  // kept as Latin-1 units, since no caller reads them as text.
+  std::u16string text;
+};
+
+// Records in stored order. A record whose string lies outside the table is
+// dropped; a damaged header refuses the table.
+Result<std::vector<NameRecord>> read_name(Bytes name);
+
+// Decodes UTF-16BE; a lone surrogate or a trailing odd byte becomes U+FFFD.
+std::u16string decode_utf16be(Bytes bytes);
+
+// --- OS/2 and hhea -----------------------------------------------------------
+
+struct Os2Metrics {
+  std::uint16_t weight_class = 0;   // usWeightClass
+  std::int16_t typo_ascender = 0;   // sTypoAscender
+  std::int16_t typo_descender = 0;  // sTypoDescender
+  std::uint16_t win_ascent = 0;     // usWinAscent
+  std::uint16_t win_descent = 0;    // usWinDescent
+};
+Result<Os2Metrics> read_os2(Bytes os2);
+
+struct HheaMetrics {
+  std::int16_t ascent = 0;
+  std::int16_t descent = 0;
+  std::int16_t line_gap = 0;
+  std::uint16_t number_of_h_metrics = 0;
+};
+Result<HheaMetrics> read_hhea(Bytes hhea);
+
+}  // namespace glyphkiln

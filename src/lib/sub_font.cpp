@@ -1,0 +1,110 @@
+#include "sub_font.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <cstdio>
+#include <unordered_set>
+
+namespace glyphkiln {
+namespace {
+
+constexpr char kToolPrefix[] = "glyphkiln-subset: ";
+
+// The tool's own sentence for the user: its last "glyphkiln-subset: " line
+// (libraries it uses may print other lines before it).
+QString tool_reason(const QByteArray& errors, int exit_code) {
+  const QList<QByteArray> lines = errors.split('\n');
+  for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+    if (line->startsWith(kToolPrefix))
+      return QString::fromUtf8(line->mid(static_cast<qsizetype>(sizeof kToolPrefix) - 1)).trimmed();
+  }
+  return QStringLiteral("%1 ended with exit code %2").arg(QLatin1String(kSubsetToolName)).arg(exit_code);
+}
+
+void pass_on(const QByteArray& errors) {
+  if (errors.isEmpty()) return;
+  std::fwrite(errors.constData(), 1, static_cast<std::size_t>(errors.size()), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+bool is_subset_white_space(char32_t code_point) {
+  return (code_point >= 0x09 && code_point <= 0x0D) || (code_point >= 0x1C && code_point <= 0x20) ||
+         code_point == 0x85 || code_point == 0xA0 || code_point == 0x1680 ||
+         (code_point >= 0x2000 && code_point <= 0x200A) || code_point == 0x2028 ||
+         code_point == 0x2029 || code_point == 0x202F || code_point == 0x205F ||
+         code_point == 0x3000;
+}
+
+QString subset_character_set(const QString& text) {
+  std::unordered_set<char32_t> seen;
+  QList<char32_t> kept;
+  for (char32_t code_point : text.toUcs4()) {
+    if (!is_subset_white_space(code_point) && seen.insert(code_point).second)
+      kept.push_back(code_point);
+  }
+  return QString::fromUcs4(kept.constData(), kept.size());
+}
+
+FileNameParts split_file_name(const QString& path, bool backslash_separates) {
+  qsizetype separator = path.lastIndexOf(QLatin1Char('/'));
+  if (backslash_separates) separator = std::max(separator, path.lastIndexOf(QLatin1Char('\\')));
+  const QString base = path.mid(separator + 1);
+  qsizetype first_other = 0;  // leading dots belong to the stem (".hidden")
+  while (first_other < base.size() && base[first_other] == QLatin1Char('.')) ++first_other;
+  const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+  if (dot < first_other) return {base, QString()};
+  return {base.left(dot), base.mid(dot)};
+}
+
+QString subset_file_name(const QString& font_path, bool backslash_separates) {
+  const FileNameParts parts = split_file_name(font_path, backslash_separates);
+  return parts.stem + QStringLiteral("-min") + parts.extension;
+}
+
+QString converted_file_name(const QString& font_path, const QString& format,
+                            bool backslash_separates) {
+  return split_file_name(font_path, backslash_separates).stem + QLatin1Char('.') + format;
+}
+
+QString find_subset_tool() {
+  const QString name = QLatin1String(kSubsetToolName);
+  const QString beside =
+      QStandardPaths::findExecutable(name, {QCoreApplication::applicationDirPath()});
+  return beside.isEmpty() ? QStandardPaths::findExecutable(name) : beside;
+}
+
+Status sub_font(const QString& path, const QString& text, const QString& targetName) {
+  const QString tool = find_subset_tool();
+  if (tool.isEmpty())
+    return Failure{std::string("the subsetting command ") + kSubsetToolName +
+                   " is neither beside the program nor on PATH"};
+
+  QProcess process;
+  process.setInputChannelMode(QProcess::ForwardedInputChannel);
+  // Standard error is read rather than forwarded so that the tool's reason
+  // can reach the user's message box; it is passed on to ours all the same.
+  process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+  process.start(tool, {path, QStringLiteral("--text=") + subset_character_set(text),
+                       QStringLiteral("--output-file=") + targetName});
+  if (!process.waitForStarted(-1))
+    return Failure{"the subsetting command " + tool.toStdString() +
+                   " could not be started: " + process.errorString().toStdString()};
+  process.waitForFinished(-1);
+  const QByteArray errors = process.readAllStandardError();
+  pass_on(errors);
+
+  if (process.exitStatus() == QProcess::CrashExit)
+    return Failure{std::string("the subsetting command ") + kSubsetToolName + " crashed"};
+  if (process.exitCode() != 0) return Failure{tool_reason(errors, process.exitCode()).toStdString()};
+  if (!QFileInfo::exists(targetName))
+    return Failure{std::string("the subsetting command ") + kSubsetToolName +
+                   " ended without writing the output file"};
+  return Done{};
+}
+
+}  // namespace glyphkiln

@@ -1,0 +1,111 @@
+// The window's reach outside itself: the message box and the folder opener,
+// and the dialog driver that the window tests answer dialogs with.
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "desktop.h"
+#include "dialog_driver.h"
+
+using glyphkiln::test::DialogDriver;
+
+class TestDesktop : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void message_box_is_a_parentless_information_box();
+  void open_directory_passes_the_folder_as_one_argument_data();
+  void open_directory_passes_the_folder_as_one_argument();
+  void driver_answers_static_dialogs();
+
+ private:
+  QTemporaryDir scratch_;
+  QString record_path_;
+};
+
+// A fake "xdg-open" first on PATH writes its argument count and arguments,
+// one per line, so that no test starts a real file manager. It writes to a
+// side file and renames it, so a reader never sees half a record.
+void TestDesktop::initTestCase() {
+  QVERIFY(scratch_.isValid());
+  const QString bin = scratch_.filePath(QStringLiteral("bin"));
+  QVERIFY(QDir().mkpath(bin));
+  record_path_ = scratch_.filePath(QStringLiteral("xdg-open.args"));
+  QFile script(bin + QStringLiteral("/xdg-open"));
+  QVERIFY(script.open(QIODevice::WriteOnly));
+  script.write(QStringLiteral("#!/bin/sh\n"
+                              "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '%1.part'\n"
+                              "mv '%1.part' '%1'\n")
+                   .arg(record_path_)
+                   .toUtf8());
+  script.close();
+  QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+  qputenv("PATH", (bin + u':').toLocal8Bit() + qgetenv("PATH"));
+}
+
+void TestDesktop::message_box_is_a_parentless_information_box() {
+  DialogDriver dialogs;
+  show_message_box(QStringLiteral("You need to choose a font first"));
+  QCOMPARE(dialogs.messages().size(), 1);
+  const DialogDriver::Message& box = dialogs.messages().front();
+  QCOMPARE(box.title, QStringLiteral("Message"));
+  QCOMPARE(box.text, QStringLiteral("You need to choose a font first"));
+  QCOMPARE(box.icon, QMessageBox::Information);
+  QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  QVERIFY(!box.has_parent);
+}
+
+void TestDesktop::open_directory_passes_the_folder_as_one_argument_data() {
+  QTest::addColumn<QString>("folder");
+  QTest::newRow("folder with spaces") << QStringLiteral("/tmp/my exported glyphs");
+  // A shell would expand "$HOME", split on the spaces and choke on the quote.
+  QTest::newRow("folder with shell characters") << QStringLiteral("/tmp/it's $HOME & \"x\"; ls");
+  QTest::newRow("non-ASCII folder, trailing slash kept") << QStringLiteral("/tmp/字形 ÿ/");
+}
+
+void TestDesktop::open_directory_passes_the_folder_as_one_argument() {
+  QFETCH(QString, folder);
+  QFile::remove(record_path_);
+  open_directory(folder);
+  // Detached: the opener finishes on its own time.
+  QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record_path_), 10000);
+  QFile record(record_path_);
+  QVERIFY(record.open(QIODevice::ReadOnly));
+  QCOMPARE(QString::fromUtf8(record.readAll()), QStringLiteral("1\n") + folder + u'\n');
+}
+
+// Other window tests lean on the driver; a dialog it fails to answer would
+// hang them, so its three answers and its fallback are checked here once.
+void TestDesktop::driver_answers_static_dialogs() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString file = folder.filePath(QStringLiteral("a font.ttf"));
+  QFile touch(file);
+  QVERIFY(touch.open(QIODevice::WriteOnly));
+  touch.close();
+
+  DialogDriver dialogs;
+  dialogs.answer_file_dialog(file);
+  dialogs.answer_folder_dialog(folder.path());
+  dialogs.cancel_next_dialog();
+  const QString filter = QStringLiteral("TTF Files (*.ttf *.woff *.woff2)");
+  QCOMPARE(QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open"), QString(), filter), file);
+  QCOMPARE(QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Select Directory")),
+           folder.path());
+  QCOMPARE(QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Select Directory")),
+           QString());
+  QVERIFY(dialogs.all_answers_used());
+  QVERIFY(dialogs.unanswered().isEmpty());
+
+  QCOMPARE(QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Unexpected")), QString());
+  QCOMPARE(dialogs.unanswered(), QStringList{QStringLiteral("Unexpected")});
+  QCOMPARE(dialogs.file_dialogs().size(), 4);
+  QCOMPARE(dialogs.file_dialogs().front().filters, QStringList{filter});
+  QCOMPARE(dialogs.file_dialogs().front().file_mode, QFileDialog::ExistingFile);
+  QCOMPARE(dialogs.file_dialogs().at(1).file_mode, QFileDialog::Directory);
+}
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"

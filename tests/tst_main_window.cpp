@@ -1,0 +1,411 @@
+// The frame of the real window: top bar, tabs, menus, the font guard and the
+// choice of a font, with its dialogs answered by the dialog driver.
+#include <unistd.h>
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <cstdio>
+
+#include "build_settings.h"
+#include "container.h"
+#include "dialog_driver.h"
+#include "font_builder.h"
+#include "main_window.h"
+
+using glyphkiln::test::DialogDriver;
+
+namespace {
+
+// Everything written to file descriptor 1 while it lives: the console lines
+// go to the process's standard output, not through Qt's message handler.
+class StdoutCapture {
+ public:
+  StdoutCapture() {
+    std::fflush(stdout);
+    file_.open();
+    saved_ = ::dup(STDOUT_FILENO);
+    ::dup2(file_.handle(), STDOUT_FILENO);
+  }
+  QByteArray finish() {
+    std::fflush(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+    file_.seek(0);
+    return file_.readAll();
+  }
+
+ private:
+  QTemporaryFile file_;
+  int saved_ = -1;
+};
+
+QByteArray console_lines(qint64 size, const QString& path) {
+  return QStringLiteral("文件大小: %1 字节\n所选文件路径: %2\n").arg(size).arg(path).toUtf8();
+}
+
+const QString kLargeNote = QStringLiteral(" <b style=\"color:red;\">size is large</b>");
+
+QLabel* path_label(MainWindow& window) { return window.findChild<QLabel*>(QStringLiteral("filePath")); }
+
+QMenu* menu_titled(MainWindow& window, const QString& title) {
+  for (QAction* action : window.menuBar()->actions()) {
+    if (action->text() == title) return action->menu();
+  }
+  return nullptr;
+}
+
+int table_rows(MainWindow& window) {
+  auto* view = window.findChild<QTableView*>();
+  return view != nullptr && view->model() != nullptr ? view->model()->rowCount() : -1;
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+  Q_OBJECT
+
+ public slots:
+  // The browser, as QDesktopServices sees it during a test.
+  void record_url(const QUrl& url) { opened_urls_ << url; }
+
+ private slots:
+  void initTestCase();
+  void frame_has_its_bar_label_and_style();
+  void tabs_come_in_fixed_order_with_export_current();
+  void menus_have_their_entries_and_no_shortcuts();
+  void help_entries_open_the_configured_addresses();
+  void web_addresses_keep_their_fixed_parts();
+  void guarded_operation_without_font_shows_one_box_data();
+  void guarded_operation_without_font_shows_one_box();
+  void menu_entry_and_button_choose_the_same_way_data();
+  void menu_entry_and_button_choose_the_same_way();
+  void size_threshold_sets_note_and_automatic_load_data();
+  void size_threshold_sets_note_and_automatic_load();
+  void cancelling_the_dialog_changes_nothing();
+  void unopenable_file_leaves_previous_choice_whole_data();
+  void unopenable_file_leaves_previous_choice_whole();
+  void selection_prints_two_console_lines_data();
+  void selection_prints_two_console_lines();
+
+ private:
+  QString write_fixture(const QString& name, const QByteArray& bytes);
+  // Chooses `path` through the top-bar button and checks that the dialog
+  // was the expected one and answered.
+  void choose(MainWindow& window, DialogDriver& dialogs, const QString& path);
+
+  QTemporaryDir dir_;
+  QByteArray font_bytes_;
+  QString small_font_;
+  QString other_font_;
+  QList<QUrl> opened_urls_;
+};
+
+QString TestMainWindow::write_fixture(const QString& name, const QByteArray& bytes) {
+  const QString path = dir_.filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+  return path;
+}
+
+void TestMainWindow::initTestCase() {
+  QVERIFY(dir_.isValid());
+  using namespace glyphkiln::test;
+  const glyphkiln::ByteBuffer one = build_font(simple_font({{U'A', "A"}}));
+  const glyphkiln::ByteBuffer two = build_font(simple_font({{U'B', "B"}, {U'C', "C"}}));
+  font_bytes_ = QByteArray(reinterpret_cast<const char*>(one.data()), qsizetype(one.size()));
+  small_font_ = write_fixture(QStringLiteral("Small.ttf"), font_bytes_);
+  other_font_ = write_fixture(QStringLiteral("Other.ttf"),
+                              QByteArray(reinterpret_cast<const char*>(two.data()), qsizetype(two.size())));
+  QVERIFY(!small_font_.isEmpty() && !other_font_.isEmpty());
+}
+
+void TestMainWindow::choose(MainWindow& window, DialogDriver& dialogs, const QString& path) {
+  dialogs.answer_file_dialog(path);
+  QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("button")), Qt::LeftButton);
+  QVERIFY(dialogs.all_answers_used());
+  QVERIFY(dialogs.unanswered().isEmpty());
+}
+
+void TestMainWindow::frame_has_its_bar_label_and_style() {
+  MainWindow window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QCOMPARE(window.windowTitle(), QStringLiteral("Glyphkiln"));
+  QCOMPARE(window.geometry(), QRect(100, 0, 650, 800));
+  QVERIFY(window.minimumSize().isEmpty());
+  QCOMPARE(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+
+  auto* button = window.findChild<QPushButton*>(QStringLiteral("button"));
+  QLabel* label = path_label(window);
+  auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabs"));
+  QVERIFY(button && label && tabs);
+  QCOMPARE(button->text(), QStringLiteral("Choose A Font (*.ttf *.woff *.woff2)"));
+  QCOMPARE(label->text(), QStringLiteral("No font file selected"));
+  QCOMPARE(label->height(), 30);
+  QCOMPARE(label->minimumHeight(), label->maximumHeight());
+
+  // Top to bottom in the central widget's layout.
+  QLayout* layout = window.centralWidget()->layout();
+  QVERIFY(qobject_cast<QVBoxLayout*>(layout));
+  QCOMPARE(layout->count(), 3);
+  QCOMPARE(layout->itemAt(0)->widget(), button);
+  QCOMPARE(layout->itemAt(1)->widget(), label);
+  QCOMPARE(layout->itemAt(2)->widget(), tabs);
+
+  // Fusion on the window alone; the children keep the application's style.
+  QCOMPARE(window.style()->name(), QStringLiteral("fusion"));
+  QVERIFY(window.style() != QApplication::style());
+  QCOMPARE(button->style(), QApplication::style());
+  QCOMPARE(window.findChild<QStatusBar*>(), nullptr);
+}
+
+void TestMainWindow::tabs_come_in_fixed_order_with_export_current() {
+  MainWindow window;
+  auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabs"));
+  QVERIFY(tabs);
+  const QStringList expected{"Export", "Filter", "Convert", "Base64"};
+  QStringList titles;
+  for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
+  QCOMPARE(titles, expected);
+  QCOMPARE(tabs->currentIndex(), 0);
+  QCOMPARE(window.get_current_tab_index(), 0);
+  tabs->setCurrentIndex(3);
+  QCOMPARE(window.get_current_tab_index(), 3);
+}
+
+void TestMainWindow::menus_have_their_entries_and_no_shortcuts() {
+  MainWindow window;
+  QStringList titles;
+  for (QAction* action : window.menuBar()->actions()) titles << action->text();
+  QCOMPARE(titles, (QStringList{"&File", "Help"}));
+
+  const QList<QAction*> file = menu_titled(window, QStringLiteral("&File"))->actions();
+  QCOMPARE(file.size(), 2);
+  QCOMPARE(file[0]->text(), QStringLiteral("&Open.."));
+  QCOMPARE(file[0]->statusTip(), QStringLiteral("This is your button"));
+  QVERIFY(file[1]->isSeparator());
+
+  const QList<QAction*> help = menu_titled(window, QStringLiteral("Help"))->actions();
+  QCOMPARE(help.size(), 2);
+  QCOMPARE(help[0]->text(), QStringLiteral("Report an Issue..."));
+  QCOMPARE(help[1]->text(), QStringLiteral("Website"));
+
+  for (QAction* action : file + help) QVERIFY2(action->shortcuts().isEmpty(), qPrintable(action->text()));
+}
+
+void TestMainWindow::help_entries_open_the_configured_addresses() {
+  MainWindow window;
+  opened_urls_.clear();
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "record_url");
+  const QList<QAction*> help = menu_titled(window, QStringLiteral("Help"))->actions();
+  help[0]->trigger();
+  help[1]->trigger();
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  QCOMPARE(opened_urls_, (QList<QUrl>{QUrl(QString::fromUtf8(glyphkiln::settings::kIssueTrackerUrl)),
+                                      QUrl(QString::fromUtf8(glyphkiln::settings::kProductPageUrl))}));
+}
+
+// Whatever a packager sets, these parts of the addresses are fixed.
+void TestMainWindow::web_addresses_keep_their_fixed_parts() {
+  const QString domain = QString::fromUtf8(glyphkiln::settings::kOrganizationDomain);
+  const QUrl product(QString::fromUtf8(glyphkiln::settings::kProductPageUrl));
+  const QUrl article(QString::fromUtf8(glyphkiln::settings::kBase64ArticleUrl));
+  const QUrl donation(QString::fromUtf8(glyphkiln::settings::kDonationUrl));
+  const QUrl tracker(QString::fromUtf8(glyphkiln::settings::kIssueTrackerUrl));
+  QVERIFY(!domain.isEmpty());
+  QCOMPARE(product.host(), domain);
+  QCOMPARE(product.path(), QStringLiteral("/glyphkiln"));
+  QCOMPARE(article.host(), domain);
+  QCOMPARE(article.path(), QStringLiteral("/blog/base64"));
+  QVERIFY2(donation.host().endsWith(u'.' + domain), qPrintable(donation.toString()));
+  QVERIFY(donation.path().isEmpty() || donation.path() == QStringLiteral("/"));
+  QVERIFY(tracker.isValid() && !tracker.host().isEmpty());
+}
+
+void TestMainWindow::guarded_operation_without_font_shows_one_box_data() {
+  QTest::addColumn<QByteArray>("slot");
+  QTest::newRow("Load Glyphs") << QByteArray("load_font_glyph");
+  QTest::newRow("Export Selected Glyphs") << QByteArray("saveFiles");
+  QTest::newRow("Filter tab's Start And Save") << QByteArray("save_files_sub");
+  QTest::newRow("Convert tab's Start And Save") << QByteArray("on_convert_click");
+  QTest::newRow("Get And Copy") << QByteArray("onGetBase64");
+}
+
+void TestMainWindow::guarded_operation_without_font_shows_one_box() {
+  QFETCH(QByteArray, slot);
+  MainWindow window;
+  DialogDriver dialogs;
+  QVERIFY(QMetaObject::invokeMethod(&window, slot.constData()));
+  QCOMPARE(dialogs.message_texts(), QStringList{QStringLiteral("You need to choose a font first")});
+  QCOMPARE(dialogs.messages().front().title, QStringLiteral("Message"));
+  QVERIFY(dialogs.file_dialogs().isEmpty());
+  QVERIFY(window.fontPath().isEmpty());
+  QCOMPARE(path_label(window)->text(), QStringLiteral("No font file selected"));
+}
+
+void TestMainWindow::menu_entry_and_button_choose_the_same_way_data() {
+  QTest::addColumn<bool>("from_menu");
+  QTest::newRow("top-bar button") << false;
+  QTest::newRow("File, &Open..") << true;
+}
+
+// A second selection also replaces the font that the first one kept open.
+void TestMainWindow::menu_entry_and_button_choose_the_same_way() {
+  QFETCH(bool, from_menu);
+  MainWindow window;
+  DialogDriver dialogs;
+  choose(window, dialogs, small_font_);
+  dialogs.answer_file_dialog(other_font_);
+  if (from_menu) {
+    menu_titled(window, QStringLiteral("&File"))->actions().front()->trigger();
+  } else {
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("button")), Qt::LeftButton);
+  }
+  QVERIFY(dialogs.all_answers_used());
+
+  const DialogDriver::FileDialogSeen& seen = dialogs.file_dialogs().back();
+  QCOMPARE(seen.caption, QStringLiteral("Select font file"));
+  QCOMPARE(seen.filters, QStringList{QStringLiteral("TTF Files (*.ttf *.woff *.woff2)")});
+  QCOMPARE(seen.accept_mode, QFileDialog::AcceptOpen);
+  QCOMPARE(seen.file_mode, QFileDialog::ExistingFile);
+  QCOMPARE(window.fontPath(), other_font_);
+  QCOMPARE(path_label(window)->text(), other_font_);
+  QVERIFY(window.currentFont());
+  QCOMPARE(window.currentFont()->source_path(), other_font_);
+  QVERIFY(dialogs.messages().isEmpty());
+}
+
+void TestMainWindow::size_threshold_sets_note_and_automatic_load_data() {
+  QTest::addColumn<qint64>("size");
+  QTest::addColumn<bool>("note");
+  QTest::addColumn<bool>("loaded");
+  QTest::newRow("one byte under: no note, loads at once") << qint64(314275) << false << true;
+  QTest::newRow("exactly the threshold: neither") << qint64(314276) << false << false;
+  QTest::newRow("one byte over: bold red note, no load") << qint64(314277) << true << false;
+}
+
+// The fixture is a small valid font padded at the end: sfnt readers go by
+// the table directory, so the trailing bytes only change the file's size.
+void TestMainWindow::size_threshold_sets_note_and_automatic_load() {
+  QFETCH(qint64, size);
+  QFETCH(bool, note);
+  QFETCH(bool, loaded);
+  QByteArray padded = font_bytes_;
+  padded.append(QByteArray(qsizetype(size) - padded.size(), '\0'));
+  const QString path = write_fixture(QStringLiteral("Padded %1.ttf").arg(size), padded);
+  QCOMPARE(QFileInfo(path).size(), size);
+
+  MainWindow window;
+  DialogDriver dialogs;
+  choose(window, dialogs, path);
+  QVERIFY2(dialogs.messages().isEmpty(), qPrintable(dialogs.message_texts().join(u'\n')));
+  QLabel* label = path_label(window);
+  QCOMPARE(label->text(), note ? path + kLargeNote : path);
+  QCOMPARE(label->textFormat(), Qt::AutoText);
+  QCOMPARE(window.fontPath(), path);
+  QVERIFY(window.currentFont());
+  QCOMPARE(window.renderFontPath(), loaded ? path : QString());
+}
+
+void TestMainWindow::cancelling_the_dialog_changes_nothing() {
+  MainWindow window;
+  DialogDriver dialogs;
+  choose(window, dialogs, small_font_);
+  const glyphkiln::FontPtr font = window.currentFont();
+  const QString render_path = window.renderFontPath();
+  const int rows = table_rows(window);
+
+  dialogs.cancel_next_dialog();
+  window.openFileDialog();
+  QVERIFY(dialogs.all_answers_used());
+  QCOMPARE(window.fontPath(), small_font_);
+  QCOMPARE(path_label(window)->text(), small_font_);
+  QCOMPARE(window.currentFont(), font);
+  QCOMPARE(window.renderFontPath(), render_path);
+  QCOMPARE(table_rows(window), rows);
+  QVERIFY(dialogs.messages().isEmpty());
+}
+
+void TestMainWindow::unopenable_file_leaves_previous_choice_whole_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<bool>("chosen_before");
+  const glyphkiln::Bytes sfnt(reinterpret_cast<const std::uint8_t*>(font_bytes_.constData()),
+                              std::size_t(font_bytes_.size()));
+  const glyphkiln::Result<glyphkiln::ByteBuffer> woff2 = glyphkiln::encode_woff2(sfnt);
+  QVERIFY(woff2.ok());
+  const QByteArray truncated(reinterpret_cast<const char*>(woff2->data()), qsizetype(woff2->size() / 2));
+  QTest::newRow("truncated WOFF2 after a good font") << "Foo.woff2" << truncated << true;
+  QTest::newRow("text named .ttf after a good font") << "notes.ttf" << QByteArray("hello\n") << true;
+  QTest::newRow("empty file after a good font") << "empty.woff" << QByteArray() << true;
+  QTest::newRow("truncated WOFF2 as first choice") << "First.woff2" << truncated << false;
+}
+
+void TestMainWindow::unopenable_file_leaves_previous_choice_whole() {
+  QFETCH(QString, name);
+  QFETCH(QByteArray, bytes);
+  QFETCH(bool, chosen_before);
+  const QString path = write_fixture(name, bytes);
+  const glyphkiln::Result<glyphkiln::FontPtr> refused = glyphkiln::Font::open(path);
+  QVERIFY(!refused.ok());
+
+  MainWindow window;
+  DialogDriver dialogs;
+  if (chosen_before) choose(window, dialogs, small_font_);
+  const QString path_before = window.fontPath();
+  const QString label_before = path_label(window)->text();
+  const glyphkiln::FontPtr font_before = window.currentFont();
+  const QString render_before = window.renderFontPath();
+  const int rows_before = table_rows(window);
+
+  choose(window, dialogs, path);
+  QCOMPARE(dialogs.message_texts(),
+           QStringList{QStringLiteral("Cannot open %1: %2.")
+                           .arg(name, QString::fromStdString(refused.reason()))});
+  QCOMPARE(window.fontPath(), path_before);
+  QCOMPARE(path_label(window)->text(), label_before);
+  QCOMPARE(window.currentFont(), font_before);
+  QCOMPARE(window.renderFontPath(), render_before);
+  QCOMPARE(table_rows(window), rows_before);
+}
+
+void TestMainWindow::selection_prints_two_console_lines_data() {
+  QTest::addColumn<QString>("path");  // empty: the dialog is cancelled
+  QTest::addColumn<bool>("prints");
+  QTest::newRow("valid font") << small_font_ << true;
+  QTest::newRow("file that is no font still prints")
+      << write_fixture(QStringLiteral("Plain text.ttf"), "not a font") << true;
+  QTest::newRow("cancelled dialog prints nothing") << QString() << false;
+}
+
+void TestMainWindow::selection_prints_two_console_lines() {
+  QFETCH(QString, path);
+  QFETCH(bool, prints);
+  MainWindow window;
+  DialogDriver dialogs;
+  if (path.isEmpty()) {
+    dialogs.cancel_next_dialog();
+  } else {
+    dialogs.answer_file_dialog(path);
+  }
+  StdoutCapture capture;
+  window.openFileDialog();
+  const QByteArray printed = capture.finish();
+  fprintf(stderr, "DEBUG %d [%s]\n", int(printed.size()), printed.toHex().constData());
+  QCOMPARE(printed, prints ? console_lines(QFileInfo(path).size(), path) : QByteArray());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

@@ -1,0 +1,119 @@
+#include "command_line.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringDecoder>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "container.h"
+#include "subset_font.h"
+
+namespace glyphkiln::subset {
+namespace {
+
+constexpr std::string_view kTextOption = "--text=";
+constexpr std::string_view kOutputOption = "--output-file=";
+
+constexpr const char* kHelp =
+    "usage: glyphkiln-subset FONT --text=CHARS --output-file=PATH\n"
+    "\n"
+    "Writes to PATH the font FONT reduced to the glyphs of the characters CHARS\n"
+    "(UTF-8, taken as they are: no quoting, white space included).\n"
+    "FONT is always the first argument, even when it starts with '-'. It may be\n"
+    "a plain TrueType/OpenType font, a WOFF or a WOFF2 file; the result is\n"
+    "written in the same container. Glyph names, the .notdef outline and every\n"
+    "layout feature are kept. PATH is replaced only once the whole result has\n"
+    "been made and checked.\n"
+    "\n"
+    "exit codes:\n"
+    "  0  the subset font was written\n"
+    "  1  the font is missing, unreadable or not a font, or the subset could\n"
+    "     not be made, checked or written\n"
+    "  2  the arguments are not the ones above\n";
+
+struct Request {
+  QString font_path;
+  std::u32string characters;
+  QString output_path;
+};
+
+void complain(const std::string& reason) {
+  std::fprintf(stderr, "glyphkiln-subset: %s\n", reason.c_str());
+}
+
+int usage_error(const std::string& reason) {
+  complain(reason + " (usage: glyphkiln-subset FONT --text=CHARS --output-file=PATH; see --help)");
+  return kExitUsage;
+}
+
+std::optional<std::u32string> decode_characters(std::string_view utf8) {
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  const QString text = decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+  if (decoder.hasError()) return std::nullopt;
+  const QList<uint> code_points = text.toUcs4();
+  return std::u32string(code_points.begin(), code_points.end());
+}
+
+// Either a request or the exit code to end with at once.
+struct Parsed {
+  std::optional<Request> request;
+  int exit_code = kExitOk;
+};
+
+Parsed parse(const std::vector<std::string>& arguments) {
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    std::fputs(kHelp, stdout);
+    return {std::nullopt, kExitOk};
+  }
+  if (arguments.size() != 3) return {std::nullopt, usage_error("expected three arguments")};
+  Request request;
+  request.font_path = QFile::decodeName(arguments[0].c_str());
+  std::optional<std::string_view> text, output;
+  for (std::size_t i = 1; i < 3; ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument.starts_with(kTextOption) && !text)
+      text = argument.substr(kTextOption.size());
+    else if (argument.starts_with(kOutputOption) && !output)
+      output = argument.substr(kOutputOption.size());
+    else
+      return {std::nullopt, usage_error("unexpected argument '" + arguments[i] + "'")};
+  }
+  if (request.font_path.isEmpty()) return {std::nullopt, usage_error("the font path is empty")};
+  if (output->empty()) return {std::nullopt, usage_error("the output path is empty")};
+  std::optional<std::u32string> characters = decode_characters(*text);
+  if (!characters) return {std::nullopt, usage_error("the --text value is not valid UTF-8")};
+  request.characters = std::move(*characters);
+  request.output_path = QFile::decodeName(std::string(*output).c_str());
+  return {std::move(request), kExitOk};
+}
+
+int subset(const Request& request) {
+  const std::string font = request.font_path.toStdString();
+  Result<ByteBuffer> file = read_file(request.font_path);
+  if (!file) {
+    complain("cannot read " + font + ": " + file.reason());
+    return kExitFailed;
+  }
+  Result<ByteBuffer> reduced = subset_font_file(*file, request.characters);
+  if (!reduced) {
+    complain("cannot subset " + font + ": " + reduced.reason());
+    return kExitFailed;
+  }
+  if (Status written = write_file(request.output_path, *reduced); !written) {
+    complain("cannot write " + request.output_path.toStdString() + ": " + written.reason());
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& arguments) {
+  const Parsed parsed = parse(arguments);
+  if (!parsed.request) return parsed.exit_code;
+  return subset(*parsed.request);
+}
+
+}  // namespace glyphkiln::subset
