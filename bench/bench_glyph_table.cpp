@@ -7,6 +7,7 @@
 // reports the slowest page as glyph_table_page_max. One font per process, so
 // that the peak memory is that font's.
 #include <time.h>
+#include <unistd.h>
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -38,6 +39,17 @@ double cpu_seconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Resident memory now, beside the peak that bench_util reports.
+double current_rss_mb() {
+  long pages = 0;
+  long resident = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 double median(std::vector<double> values) {
@@ -107,6 +119,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
+  const double rss_before = current_rss_mb();
   std::vector<double> loads;
   std::vector<double> cpu;
   std::vector<double> paints;
@@ -115,7 +128,7 @@ int main(int argc, char* argv[]) {
     const double cpu_start = cpu_seconds();
     load->click();
     const double loaded = seconds_since(start);
-    (void)table->viewport()->grab();
+    (void)table->grab();
     loads.push_back(seconds_since(start));
     cpu.push_back(cpu_seconds() - cpu_start);
     paints.push_back(seconds_since(start) - loaded);
@@ -124,6 +137,8 @@ int main(int argc, char* argv[]) {
          "\"cpu_seconds\": " + number(median(cpu)) +
              ", \"first_paint_seconds\": " + number(median(paints)) +
              ", \"rows\": " + std::to_string(table->model()->rowCount()) +
+             ", \"rss_before_load_mb\": " + number(rss_before) +
+             ", \"rss_after_load_mb\": " + number(current_rss_mb()) +
              ", \"runs\": " + std::to_string(runs));
 
   const PageTimes pages = page_times(table);

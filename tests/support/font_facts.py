@@ -1,0 +1,51 @@
+#!/usr/bin/python3
+"""Prints, as one JSON object, what the tests compare between fonts, read by
+fontTools so that our own reader is not checking itself:
+  font_facts.py FONT [CHARS]
+flavor ("sfnt", "woff" or "woff2"), glyph order, best cmap (code point ->
+glyph name), hmtx, the vertical metrics of head/hhea/OS/2, a digest of every
+glyph's outline, the GSUB and GPOS feature tags, whether .notdef has an
+outline, and which of CHARS the font maps."""
+import hashlib
+import json
+import sys
+
+from fontTools.pens.svgPathPen import SVGPathPen
+from fontTools.ttLib import TTFont
+
+font = TTFont(sys.argv[1])
+chars = sys.argv[2] if len(sys.argv) > 2 else ""
+order = font.getGlyphOrder()
+glyphs = font.getGlyphSet()
+cmap = font.getBestCmap() or {}
+
+outlines = hashlib.sha256()
+notdef_outline = False
+for name in order:
+    pen = SVGPathPen(glyphs)
+    glyphs[name].draw(pen)
+    commands = pen.getCommands()
+    outlines.update((name + "\t" + commands + "\n").encode())
+    if name == order[0]:
+        notdef_outline = bool(commands)
+
+features = set()
+for tag in ("GSUB", "GPOS"):
+    if tag in font and font[tag].table.FeatureList is not None:
+        features.update(r.FeatureTag for r in font[tag].table.FeatureList.FeatureRecord)
+
+os2 = font["OS/2"] if "OS/2" in font else None
+print(json.dumps({
+    "flavor": font.flavor or "sfnt",
+    "outline_format": "CFF" if "CFF " in font else "glyf" if "glyf" in font else "other",
+    "glyph_order": order,
+    "cmap": {str(cp): name for cp, name in sorted(cmap.items())},
+    "hmtx": {name: list(font["hmtx"][name]) for name in order},
+    "metrics": [font["head"].unitsPerEm, font["hhea"].ascent, font["hhea"].descent,
+                font["hhea"].lineGap, os2.usWinAscent if os2 else None,
+                os2.usWinDescent if os2 else None],
+    "outlines": outlines.hexdigest(),
+    "features": sorted(features),
+    "notdef_outline": notdef_outline,
+    "mapped": "".join(c for c in dict.fromkeys(chars) if ord(c) in cmap),
+}))

@@ -1,0 +1,435 @@
+// The Export tab on the real window, offscreen: when the glyph table fills
+// itself, what its rows hold, the check boxes, the SVG export and the copy
+// key. Fonts are built in code (small ones) or taken from Debian's DejaVu
+// package (a large one); dialogs are answered by the dialog driver and the
+// file manager is a fake that records its arguments.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "build_settings.h"
+#include "custom_widget_delegate.h"
+#include "dialog_driver.h"
+#include "font_builder.h"
+#include "main_window.h"
+
+using glyphkiln::test::DialogDriver;
+
+namespace {
+
+// What the table shows for the font of small_font() below: glyph 0 has no
+// code point, glyph 2 is reached from U+4E00.
+const QStringList kUnicodes{QStringLiteral("None"), QStringLiteral("0x41"),
+                            QStringLiteral("0x4e00"), QStringLiteral("0x42")};
+const QStringList kNames{QStringLiteral(".notdef"), QStringLiteral("A"),
+                         QStringLiteral("uni4E00"), QStringLiteral("B")};
+
+// The glyph document of every mapped glyph of small_font(): a 600-unit
+// advance, typo ascender 800 and descender -200, one 400 x 700 rectangle.
+const QString kMappedGlyphSvg = QStringLiteral(
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 -800 600 1000\">\n"
+    "    <g transform=\"scale(1, -1)\">\n"
+    "        <path d=\"M100 0L100 700L500 700L500 0L100 0Z\"/>\n"
+    "    </g>\n"
+    "</svg>\n");
+
+glyphkiln::test::FontSpec small_font() {
+  return glyphkiln::test::simple_font({{U'A', "A"}, {U'\u4E00', "uni4E00"}, {U'B', "B"}});
+}
+
+const QString kLargeFont = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+
+}  // namespace
+
+class TestExportTab : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void tab_is_laid_out_as_designed();
+  void small_font_loads_with_export_tab_current_only();
+  void load_glyphs_loads_a_large_font();
+  void rows_show_check_box_image_data_code_point_and_name();
+  void font_without_os2_gives_zero_win_metrics();
+  void unreadable_font_leaves_the_table_as_it_was();
+  void checked_rows_follow_the_boxes_in_checking_order();
+  void export_writes_checked_glyphs_in_checking_order();
+  void export_keeps_the_document_seen_when_checking();
+  void export_with_nothing_checked_still_opens_the_folder();
+  void cancelled_export_writes_and_opens_nothing();
+  void failed_write_stops_the_export_and_names_the_file();
+  void reload_empties_the_checked_list();
+  void copy_key_copies_the_current_cell_text();
+
+ private:
+  QString write_font(const QString& name, const glyphkiln::test::FontSpec& spec);
+  void choose(const QString& path);
+  void toggle_check(int row);
+  QStringList column(int column) const;
+  QStringList opener_calls() const;
+
+  QTemporaryDir scratch_;
+  QString opener_log_;
+  QString small_font_path_;
+  MainWindow* window_ = nullptr;
+  DialogDriver* dialogs_ = nullptr;
+  QTableView* table_ = nullptr;
+  QAbstractItemModel* model_ = nullptr;
+};
+
+// A fake "xdg-open" first on PATH appends each folder it is given to a log,
+// so that no test starts a real file manager.
+void TestExportTab::initTestCase() {
+  QVERIFY(scratch_.isValid());
+  const QString bin = scratch_.filePath(QStringLiteral("bin"));
+  QVERIFY(QDir().mkpath(bin));
+  opener_log_ = scratch_.filePath(QStringLiteral("xdg-open.log"));
+  QFile script(bin + QStringLiteral("/xdg-open"));
+  QVERIFY(script.open(QIODevice::WriteOnly));
+  script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n").arg(opener_log_).toUtf8());
+  script.close();
+  QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+  qputenv("PATH", (bin + u':').toLocal8Bit() + qgetenv("PATH"));
+
+  small_font_path_ = write_font(QStringLiteral("small.ttf"), small_font());
+}
+
+void TestExportTab::init() {
+  QFile::remove(opener_log_);
+  dialogs_ = new DialogDriver;
+  window_ = new MainWindow;
+  window_->show();
+  table_ = window_->findChild<QTableView*>(QStringLiteral("table_view"));
+  QVERIFY(table_ != nullptr);
+  model_ = table_->model();
+}
+
+void TestExportTab::cleanup() {
+  if (dialogs_ != nullptr) QVERIFY2(dialogs_->unanswered().isEmpty(), "a dialog went unanswered");
+  delete window_;
+  delete dialogs_;
+  window_ = nullptr;
+  dialogs_ = nullptr;
+}
+
+QString TestExportTab::write_font(const QString& name, const glyphkiln::test::FontSpec& spec) {
+  const glyphkiln::ByteBuffer bytes = glyphkiln::test::build_font(spec);
+  const QString path = scratch_.filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  return path;
+}
+
+void TestExportTab::choose(const QString& path) {
+  dialogs_->answer_file_dialog(path);
+  window_->findChild<QPushButton*>(QStringLiteral("button"))->click();
+  QCOMPARE(window_->fontPath(), path);
+}
+
+// Space on the current cell is what a keyboard user presses; it goes through
+// the view's delegate like a click on the box.
+void TestExportTab::toggle_check(int row) {
+  table_->setCurrentIndex(model_->index(row, 0));
+  QTest::keyClick(table_, Qt::Key_Space);
+}
+
+QStringList TestExportTab::column(int column) const {
+  QStringList texts;
+  for (int row = 0; row < model_->rowCount(); ++row)
+    texts << model_->index(row, column).data().toString();
+  return texts;
+}
+
+QStringList TestExportTab::opener_calls() const {
+  QFile log(opener_log_);
+  if (!log.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void TestExportTab::tab_is_laid_out_as_designed() {
+  QCOMPARE(column(0), QStringList{});
+  const QStringList headers{QStringLiteral("Check"), QStringLiteral("Icon"),
+                            QStringLiteral("Unicode"), QStringLiteral("Name")};
+  const int widths[] = {50, 60, 80, 120};
+  QCOMPARE(model_->columnCount(), 4);
+  for (int c = 0; c < 4; ++c) {
+    QCOMPARE(model_->headerData(c, Qt::Horizontal).toString(), headers[c]);
+    QCOMPARE(table_->columnWidth(c), widths[c]);
+  }
+  QCOMPARE(table_->verticalHeader()->defaultSectionSize(), 50);
+  QVERIFY(!table_->isSortingEnabled());
+  auto* delegate = qobject_cast<custom_widget_delegate*>(table_->itemDelegateForColumn(1));
+  QVERIFY(delegate != nullptr);
+  QCOMPARE(delegate->parent(), window_);
+  for (int c : {0, 2, 3}) QCOMPARE(table_->itemDelegateForColumn(c), nullptr);
+
+  auto* load_hint = window_->findChild<QLabel*>(QStringLiteral("load_hint"));
+  auto* copy_hint = window_->findChild<QLabel*>(QStringLiteral("copy_hint"));
+  QCOMPARE(load_hint->text(),
+           QStringLiteral("If the file size is large, it will not be obtained automatically. You "
+                          "need to click <b>Load Glyphs</b> to obtain the glyphs. For example, "
+                          "Chinese fonts will take more time to draw, which may take more than 1 "
+                          "minute."));
+  QCOMPARE(copy_hint->text(), QStringLiteral("Select the icon and press <b>Command+C</b> or "
+                                             "<b>Ctrl+C</b> to copy the svg string"));
+  for (QLabel* hint : {load_hint, copy_hint}) {
+    QCOMPARE(hint->minimumWidth(), 162);
+    QCOMPARE(hint->maximumWidth(), 162);
+    QVERIFY(hint->wordWrap());
+    QCOMPARE(hint->styleSheet(), QStringLiteral("font-size: 12px;"));
+  }
+  auto* info = window_->findChild<QLabel*>(QStringLiteral("font_info"));
+  QCOMPARE(info->text(), QString());
+  QCOMPARE(info->styleSheet(), QStringLiteral("font-size: 12px;"));
+  auto* donation = window_->findChild<QLabel*>(QStringLiteral("donation_link"));
+  QCOMPARE(donation->text(), QStringLiteral("<a href=\"%1\">Buy Me A Coffee</a>")
+                                 .arg(QString::fromUtf8(glyphkiln::settings::kDonationUrl)));
+  QVERIFY(donation->openExternalLinks());
+  QCOMPARE(window_->findChild<QPushButton*>(QStringLiteral("export_button"))->text(),
+           QStringLiteral("Export Selected Glyphs"));
+  QCOMPARE(window_->findChild<QPushButton*>(QStringLiteral("load_button"))->text(),
+           QStringLiteral("Load Glyphs"));
+}
+
+void TestExportTab::small_font_loads_with_export_tab_current_only() {
+  auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("tabs"));
+  QSignalSpy loads(model_, &QAbstractItemModel::rowsInserted);
+
+  choose(small_font_path_);
+  QCOMPARE(model_->rowCount(), 4);
+  QCOMPARE(window_->renderFontPath(), small_font_path_);
+
+  // Chosen with the Filter tab current: the table keeps the earlier font
+  // until the Export tab is opened, and is filled once only.
+  const QString other = write_font(QStringLiteral("other.ttf"),
+                                   glyphkiln::test::simple_font({{U'x', "x"}}));
+  tabs->setCurrentIndex(1);
+  loads.clear();
+  choose(other);
+  QVERIFY(loads.isEmpty());
+  QCOMPARE(column(3), kNames);
+  tabs->setCurrentIndex(0);
+  QCOMPARE(column(3), (QStringList{QStringLiteral(".notdef"), QStringLiteral("x")}));
+  tabs->setCurrentIndex(2);
+  loads.clear();
+  tabs->setCurrentIndex(0);
+  QVERIFY(loads.isEmpty());
+
+  // The same file again while another tab is current: already shown.
+  tabs->setCurrentIndex(3);
+  choose(other);
+  tabs->setCurrentIndex(0);
+  QVERIFY(loads.isEmpty());
+  QVERIFY(dialogs_->messages().isEmpty());
+}
+
+void TestExportTab::load_glyphs_loads_a_large_font() {
+  if (!QFile::exists(kLargeFont)) QSKIP("fonts-dejavu-core is not installed");
+  choose(kLargeFont);
+  QCOMPARE(model_->rowCount(), 0);
+  QCOMPARE(window_->renderFontPath(), QString());
+
+  window_->findChild<QPushButton*>(QStringLiteral("load_button"))->click();
+  QCOMPARE(model_->rowCount(), 6253);
+  QVERIFY(window_->findChild<QLabel*>(QStringLiteral("font_info"))
+              ->text()
+              .contains(QStringLiteral("<b>Font Name</b>: DejaVu Sans<br>")));
+  QCOMPARE(model_->index(36, 2).data().toString(), QStringLiteral("0x41"));
+  QCOMPARE(model_->index(36, 3).data().toString(), QStringLiteral("A"));
+  QVERIFY(dialogs_->messages().isEmpty());
+}
+
+void TestExportTab::rows_show_check_box_image_data_code_point_and_name() {
+  choose(small_font_path_);
+  QCOMPARE(column(2), kUnicodes);
+  QCOMPARE(column(3), kNames);
+  for (int row = 0; row < 4; ++row) {
+    const QModelIndex check = model_->index(row, 0);
+    QCOMPARE(check.data(Qt::CheckStateRole).toInt(), int{Qt::Unchecked});
+    QVERIFY(!check.data(Qt::DisplayRole).isValid());
+    QVERIFY(check.flags().testFlag(Qt::ItemIsUserCheckable));
+    for (int c = 0; c < 4; ++c) {
+      QVERIFY(!model_->index(row, c).flags().testFlag(Qt::ItemIsEditable));
+      QVERIFY(model_->index(row, c).flags().testFlag(Qt::ItemIsEnabled));
+    }
+    // simple_font's OS/2: win ascent 1000, win descent 200.
+    const QModelIndex icon = model_->index(row, 1);
+    QCOMPARE(icon.data(CustomRole_width).toInt(), row == 0 ? 500 : 600);
+    QCOMPARE(icon.data(CustomRole_ascender).toInt(), 1000);
+    QCOMPARE(icon.data(CustomRole_descender).toInt(), -200);
+  }
+  QCOMPARE(model_->index(1, 1).data().toString(), kMappedGlyphSvg);
+  QVERIFY(model_->index(0, 1).data().toString().contains(QStringLiteral("viewBox=\"0 -800 500 1000\"")));
+}
+
+void TestExportTab::font_without_os2_gives_zero_win_metrics() {
+  glyphkiln::test::FontSpec spec = small_font();
+  spec.os2.reset();
+  choose(write_font(QStringLiteral("no-os2.ttf"), spec));
+  QCOMPARE(model_->rowCount(), 4);
+  QCOMPARE(model_->index(1, 1).data(CustomRole_ascender).toInt(), 0);
+  QCOMPARE(model_->index(1, 1).data(CustomRole_descender).toInt(), 0);
+}
+
+void TestExportTab::unreadable_font_leaves_the_table_as_it_was() {
+  const QString path = write_font(QStringLiteral("soon-broken.ttf"), small_font());
+  choose(path);
+  toggle_check(1);
+  const QString summary = window_->findChild<QLabel*>(QStringLiteral("font_info"))->text();
+
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write("not a font\n");
+  file.close();
+  window_->findChild<QPushButton*>(QStringLiteral("load_button"))->click();
+
+  QCOMPARE(dialogs_->messages().size(), 1);
+  QVERIFY2(dialogs_->messages().front().text.startsWith(
+               QStringLiteral("Cannot load the glyphs of soon-broken.ttf: ")),
+           qPrintable(dialogs_->messages().front().text));
+  QCOMPARE(column(3), kNames);
+  QCOMPARE(window_->findChild<QLabel*>(QStringLiteral("font_info"))->text(), summary);
+  QCOMPARE(window_->checkedRows().size(), 1);
+}
+
+void TestExportTab::checked_rows_follow_the_boxes_in_checking_order() {
+  choose(small_font_path_);
+  toggle_check(2);
+  toggle_check(1);
+  toggle_check(2);  // unchecked
+  toggle_check(2);  // checked again: one entry, now last
+  QCOMPARE(model_->index(2, 0).data(Qt::CheckStateRole).toInt(), int{Qt::Checked});
+
+  const QList<CheckedEntry> expected{{1, QStringLiteral("0x41"), kMappedGlyphSvg},
+                                     {2, QStringLiteral("0x4e00"), kMappedGlyphSvg}};
+  QCOMPARE(window_->checkedRows(), expected);
+
+  toggle_check(1);
+  toggle_check(2);
+  QCOMPARE(window_->checkedRows(), QList<CheckedEntry>{});
+}
+
+void TestExportTab::export_writes_checked_glyphs_in_checking_order() {
+  choose(small_font_path_);
+  for (int row : {3, 1, 2}) toggle_check(row);
+  QTemporaryDir out;
+  dialogs_->answer_folder_dialog(out.path());
+  window_->findChild<QPushButton*>(QStringLiteral("export_button"))->click();
+
+  QCOMPARE(dialogs_->file_dialogs().size(), 2);
+  QCOMPARE(dialogs_->file_dialogs().last().caption, QStringLiteral("Select Directory"));
+  QCOMPARE(dialogs_->file_dialogs().last().file_mode, QFileDialog::Directory);
+  const QStringList expected{QStringLiteral("2-0x41.svg"), QStringLiteral("3-0x4e00.svg"),
+                             QStringLiteral("4-0x42.svg")};
+  QCOMPARE(QDir(out.path()).entryList(QDir::Files, QDir::Name), expected);
+  for (const QString& name : expected) {
+    QFile file(out.filePath(name));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), kMappedGlyphSvg.toUtf8());
+  }
+  QTRY_COMPARE(opener_calls(), QStringList{out.path()});
+}
+
+// The entry keeps the document it was checked with: a font rewritten on disk
+// afterwards (by the Convert tab, say) does not change what is exported.
+void TestExportTab::export_keeps_the_document_seen_when_checking() {
+  const QString path = write_font(QStringLiteral("rewritten.ttf"), small_font());
+  choose(path);
+  toggle_check(1);
+  glyphkiln::test::FontSpec wider = small_font();
+  wider.glyphs[1].advance = 900;
+  write_font(QStringLiteral("rewritten.ttf"), wider);
+
+  QTemporaryDir out;
+  dialogs_->answer_folder_dialog(out.path());
+  window_->saveFiles();
+  QFile file(out.filePath(QStringLiteral("2-0x41.svg")));
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(file.readAll(), kMappedGlyphSvg.toUtf8());
+}
+
+void TestExportTab::export_with_nothing_checked_still_opens_the_folder() {
+  choose(small_font_path_);
+  QTemporaryDir out;
+  dialogs_->answer_folder_dialog(out.path());
+  window_->findChild<QPushButton*>(QStringLiteral("export_button"))->click();
+  QVERIFY(dialogs_->all_answers_used());
+  QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});
+  QTRY_COMPARE(opener_calls(), QStringList{out.path()});
+}
+
+void TestExportTab::cancelled_export_writes_and_opens_nothing() {
+  choose(small_font_path_);
+  toggle_check(1);
+  dialogs_->cancel_next_dialog();
+  window_->findChild<QPushButton*>(QStringLiteral("export_button"))->click();
+  QVERIFY(dialogs_->all_answers_used());
+  QTest::qWait(200);  // time for a wrongly started opener to show up
+  QCOMPARE(opener_calls(), QStringList{});
+}
+
+void TestExportTab::failed_write_stops_the_export_and_names_the_file() {
+  choose(small_font_path_);
+  for (int row : {3, 1, 2}) toggle_check(row);
+  QTemporaryDir out;
+  // A folder where the second file should go: it cannot be written.
+  QVERIFY(QDir(out.path()).mkdir(QStringLiteral("2-0x41.svg")));
+  dialogs_->answer_folder_dialog(out.path());
+  window_->saveFiles();
+
+  QCOMPARE(dialogs_->messages().size(), 1);
+  QVERIFY2(dialogs_->messages().front().text.startsWith(QStringLiteral("Cannot write 2-0x41.svg: ")),
+           qPrintable(dialogs_->messages().front().text));
+  // The first file stays; the third was never begun.
+  QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("4-0x42.svg")});
+  QTest::qWait(200);
+  QCOMPARE(opener_calls(), QStringList{});
+}
+
+void TestExportTab::reload_empties_the_checked_list() {
+  choose(small_font_path_);
+  toggle_check(1);
+  toggle_check(3);
+  QCOMPARE(window_->checkedRows().size(), 2);
+  window_->findChild<QPushButton*>(QStringLiteral("load_button"))->click();
+  QCOMPARE(window_->checkedRows(), QList<CheckedEntry>{});
+  QCOMPARE(model_->index(1, 0).data(Qt::CheckStateRole).toInt(), int{Qt::Unchecked});
+
+  // Nothing of the earlier load is exported.
+  QTemporaryDir out;
+  dialogs_->answer_folder_dialog(out.path());
+  window_->saveFiles();
+  QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});
+}
+
+void TestExportTab::copy_key_copies_the_current_cell_text() {
+  choose(small_font_path_);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  table_->setFocus();
+  const struct {
+    int column;
+    QString expected;
+  } cases[] = {{1, kMappedGlyphSvg}, {2, QStringLiteral("0x4e00")}, {3, QStringLiteral("uni4E00")},
+               {0, QStringLiteral("left alone")}};
+  for (const auto& copy : cases) {
+    clipboard->setText(QStringLiteral("left alone"));
+    table_->setCurrentIndex(model_->index(copy.column == 1 ? 1 : 2, copy.column));
+    QTest::keyClick(table_, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), copy.expected);
+  }
+}
+
+QTEST_MAIN(TestExportTab)
+#include "tst_export_tab.moc"
