@@ -49,7 +49,8 @@ double current_rss_mb() {
     if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
     std::fclose(statm);
   }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+         (1024.0 * 1024.0);
 }
 
 double median(std::vector<double> values) {
@@ -134,12 +135,10 @@ int main(int argc, char* argv[]) {
     paints.push_back(seconds_since(start) - loaded);
   }
   report("glyph_table_load", font, median(loads),
-         "\"cpu_seconds\": " + number(median(cpu)) +
-             ", \"first_paint_seconds\": " + number(median(paints)) +
-             ", \"rows\": " + std::to_string(table->model()->rowCount()) +
-             ", \"rss_before_load_mb\": " + number(rss_before) +
-             ", \"rss_after_load_mb\": " + number(current_rss_mb()) +
-             ", \"runs\": " + std::to_string(runs));
+         "\"cpu_seconds\": " + number(median(cpu)) + ", \"first_paint_seconds\": " +
+             number(median(paints)) + ", \"rows\": " + std::to_string(table->model()->rowCount()) +
+             ", \"rss_before_load_mb\": " + number(rss_before) + ", \"rss_after_load_mb\": " +
+             number(current_rss_mb()) + ", \"runs\": " + std::to_string(runs));
 
   const PageTimes pages = page_times(table);
   std::vector<double> sorted = pages.wall;

@@ -73,9 +73,12 @@ void TestDelegate::image_is_fitted_and_centred_data() {
   QTest::addColumn<QRect>("image");
 
   const QRect cell(0, 0, 60, 50);
-  QTest::newRow("narrow glyph: m 44, 22 x 44 at (19, 3)") << cell << 500 << 800 << 200 << QRect(19, 3, 22, 44);
-  QTest::newRow("wide glyph: 44 x 22 at (8, 14)") << cell << 2000 << 800 << 200 << QRect(8, 14, 44, 22);
-  QTest::newRow("square glyph: 44 x 44 at (8, 3)") << cell << 1000 << 800 << 200 << QRect(8, 3, 44, 44);
+  QTest::newRow("narrow glyph: m 44, 22 x 44 at (19, 3)")
+      << cell << 500 << 800 << 200 << QRect(19, 3, 22, 44);
+  QTest::newRow("wide glyph: 44 x 22 at (8, 14)")
+      << cell << 2000 << 800 << 200 << QRect(8, 14, 44, 22);
+  QTest::newRow("square glyph: 44 x 44 at (8, 3)")
+      << cell << 1000 << 800 << 200 << QRect(8, 3, 44, 44);
   QTest::newRow("cell as the table passes it: m 43, 21 x 43 at x+19, y+3")
       << QRect(10, 30, 59, 49) << 500 << 800 << 200 << QRect(29, 33, 21, 43);
   QTest::newRow("wide glyph in the table's cell: 43 x 21, truncated")
@@ -83,7 +86,8 @@ void TestDelegate::image_is_fitted_and_centred_data() {
   QTest::newRow("zero-width mark: nothing") << cell << 0 << 800 << 200 << QRect();
   QTest::newRow("win ascent + descent 0: nothing") << cell << 500 << 0 << 0 << QRect();
   QTest::newRow("smaller side 6: nothing") << QRect(0, 0, 60, 6) << 1000 << 800 << 200 << QRect();
-  QTest::newRow("smaller side 7: a single pixel") << QRect(0, 0, 7, 50) << 1000 << 800 << 200 << QRect(3, 24, 1, 1);
+  QTest::newRow("smaller side 7: a single pixel")
+      << QRect(0, 0, 7, 50) << 1000 << 800 << 200 << QRect(3, 24, 1, 1);
   QTest::newRow("smaller side 7, narrow glyph: rounds to nothing")
       << QRect(0, 0, 7, 50) << 500 << 800 << 200 << QRect();
 }
@@ -112,13 +116,15 @@ void TestDelegate::drawn_cell_is_the_stretched_glyph_and_nothing_else_data() {
 // image are black and everything else stays transparent.
 void TestDelegate::drawn_cell_is_the_stretched_glyph_and_nothing_else() {
   QFETCH(bool, selected);
-  const QImage canvas = paint_icon_cell(QRect(0, 0, 60, 50), box_document(50), 1000, 800, -200, selected);
+  const QImage canvas =
+      paint_icon_cell(QRect(0, 0, 60, 50), box_document(50), 1000, 800, -200, selected);
   const QRect black(8, 3, 22, 44);
   for (int y = 0; y < 60; ++y) {
     for (int x = 0; x < 70; ++x) {
       const QRgb expected = black.contains(x, y) ? qRgba(0, 0, 0, 255) : qRgba(0, 0, 0, 0);
       if (canvas.pixel(x, y) != expected)
-        QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is #%3").arg(x).arg(y).arg(canvas.pixel(x, y), 8, 16)));
+        QFAIL(qPrintable(
+            QStringLiteral("pixel (%1, %2) is #%3").arg(x).arg(y).arg(canvas.pixel(x, y), 8, 16)));
     }
   }
 }

@@ -29,8 +29,8 @@ namespace {
 // code point, glyph 2 is reached from U+4E00.
 const QStringList kUnicodes{QStringLiteral("None"), QStringLiteral("0x41"),
                             QStringLiteral("0x4e00"), QStringLiteral("0x42")};
-const QStringList kNames{QStringLiteral(".notdef"), QStringLiteral("A"),
-                         QStringLiteral("uni4E00"), QStringLiteral("B")};
+const QStringList kNames{QStringLiteral(".notdef"), QStringLiteral("A"), QStringLiteral("uni4E00"),
+                         QStringLiteral("B")};
 
 // The glyph document of every mapped glyph of small_font(): a 600-unit
 // advance, typo ascender 800 and descender -200, one 400 x 700 rectangle.
@@ -88,16 +88,17 @@ class TestExportTab : public QObject {
   QAbstractItemModel* model_ = nullptr;
 };
 
-// A fake "xdg-open" first on PATH appends each folder it is given to a log,
-// so that no test starts a real file manager.
+// A fake "xdg-open" first on PATH appends each folder it is given to the log
+// that the environment names when it starts. Each test gets a log of its
+// own, so that an opener started late by an earlier test (it is not waited
+// for) cannot write into the next test's log.
 void TestExportTab::initTestCase() {
   QVERIFY(scratch_.isValid());
   const QString bin = scratch_.filePath(QStringLiteral("bin"));
   QVERIFY(QDir().mkpath(bin));
-  opener_log_ = scratch_.filePath(QStringLiteral("xdg-open.log"));
   QFile script(bin + QStringLiteral("/xdg-open"));
   QVERIFY(script.open(QIODevice::WriteOnly));
-  script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n").arg(opener_log_).toUtf8());
+  script.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$FAKE_OPENER_LOG\"\n");
   script.close();
   QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
   qputenv("PATH", (bin + u':').toLocal8Bit() + qgetenv("PATH"));
@@ -106,7 +107,9 @@ void TestExportTab::initTestCase() {
 }
 
 void TestExportTab::init() {
-  QFile::remove(opener_log_);
+  opener_log_ = scratch_.filePath(
+      QStringLiteral("xdg-open-%1.log").arg(QString::fromUtf8(QTest::currentTestFunction())));
+  qputenv("FAKE_OPENER_LOG", opener_log_.toLocal8Bit());
   dialogs_ = new DialogDriver;
   window_ = new MainWindow;
   window_->show();
@@ -213,8 +216,8 @@ void TestExportTab::small_font_loads_with_export_tab_current_only() {
 
   // Chosen with the Filter tab current: the table keeps the earlier font
   // until the Export tab is opened, and is filled once only.
-  const QString other = write_font(QStringLiteral("other.ttf"),
-                                   glyphkiln::test::simple_font({{U'x', "x"}}));
+  const QString other =
+      write_font(QStringLiteral("other.ttf"), glyphkiln::test::simple_font({{U'x', "x"}}));
   tabs->setCurrentIndex(1);
   loads.clear();
   choose(other);
@@ -271,7 +274,8 @@ void TestExportTab::rows_show_check_box_image_data_code_point_and_name() {
     QCOMPARE(icon.data(CustomRole_descender).toInt(), -200);
   }
   QCOMPARE(model_->index(1, 1).data().toString(), kMappedGlyphSvg);
-  QVERIFY(model_->index(0, 1).data().toString().contains(QStringLiteral("viewBox=\"0 -800 500 1000\"")));
+  QVERIFY(model_->index(0, 1).data().toString().contains(
+      QStringLiteral("viewBox=\"0 -800 500 1000\"")));
 }
 
 void TestExportTab::font_without_os2_gives_zero_win_metrics() {
@@ -390,8 +394,9 @@ void TestExportTab::failed_write_stops_the_export_and_names_the_file() {
   window_->saveFiles();
 
   QCOMPARE(dialogs_->messages().size(), 1);
-  QVERIFY2(dialogs_->messages().front().text.startsWith(QStringLiteral("Cannot write 2-0x41.svg: ")),
-           qPrintable(dialogs_->messages().front().text));
+  QVERIFY2(
+      dialogs_->messages().front().text.startsWith(QStringLiteral("Cannot write 2-0x41.svg: ")),
+      qPrintable(dialogs_->messages().front().text));
   // The first file stays; the third was never begun.
   QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("4-0x42.svg")});
   QTest::qWait(200);
@@ -421,7 +426,9 @@ void TestExportTab::copy_key_copies_the_current_cell_text() {
   const struct {
     int column;
     QString expected;
-  } cases[] = {{1, kMappedGlyphSvg}, {2, QStringLiteral("0x4e00")}, {3, QStringLiteral("uni4E00")},
+  } cases[] = {{1, kMappedGlyphSvg},
+               {2, QStringLiteral("0x4e00")},
+               {3, QStringLiteral("uni4E00")},
                {0, QStringLiteral("left alone")}};
   for (const auto& copy : cases) {
     clipboard->setText(QStringLiteral("left alone"));

@@ -121,8 +121,9 @@ void TestSubsetTool::output_keeps_source_container_and_characters() {
   const QJsonObject after = font_facts(output, text);
   QCOMPARE(after[QStringLiteral("flavor")].toString(), flavor);
   QCOMPARE(after[QStringLiteral("outline_format")].toString(), outlines);
-  QCOMPARE(after[QStringLiteral("mapped")].toString(), QStringLiteral("Helo,Wrd!é"));
-  QCOMPARE(before[QStringLiteral("mapped")].toString(), QStringLiteral("Helo,Wrd!é"));
+  // The tool keeps white space it is given; leaving it out is the window's job.
+  QCOMPARE(before[QStringLiteral("mapped")].toString(), QStringLiteral("Helo, Wrd!é"));
+  QCOMPARE(after[QStringLiteral("mapped")].toString(), QStringLiteral("Helo, Wrd!é"));
   // Glyph names and the .notdef box survive; HarfBuzz drops both unless asked.
   const QStringList order = strings(after[QStringLiteral("glyph_order")]);
   QVERIFY2(order.contains(QStringLiteral("H")) && order.contains(QStringLiteral("eacute")),
@@ -152,8 +153,8 @@ void TestSubsetTool::awkward_arguments_reach_the_tool_whole_data() {
       << "My Font.ttf" << "Abc" << "out dir/My Font-min.ttf";
   QTest::newRow("font path starting with '-' is still the font")
       << "-dash.ttf" << "Abc" << "-dash-min.ttf";
-  QTest::newRow("non-BMP character")
-      << "plain.ttf" << QString::fromUcs4(U"A\U0001D400") << "math-min.ttf";
+  QTest::newRow("character outside the BMP (Old Italic A)")
+      << "plain.ttf" << QString::fromUcs4(U"A\U00010300") << "math-min.ttf";
 }
 
 // Run from inside the temporary folder with relative paths, as a path that

@@ -10,8 +10,9 @@ QRect glyph_icon_rect(const QRect& cell, int advance_width, int ascender, int de
   const int glyph_height = ascender - descender;
   if (m <= 0 || glyph_height == 0) return {};
 
-  // The ratio first, then the scaling, each truncated: the same sequence of
-  // roundings gives the same pixel sizes as the images users already know.
+  // In double, the ratio first and the product truncated: the sizes are then
+  // the same on every platform to the pixel (single precision, or rounding
+  // instead of truncating, moves some images by one pixel).
   const double ratio = static_cast<double>(advance_width) / glyph_height;
   int fit_width = m;
   int fit_height = m;

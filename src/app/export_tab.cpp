@@ -11,8 +11,8 @@
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QStringConverter>
-#include <QTableView>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -48,8 +48,8 @@ class GlyphCell : public QStandardItem {
   // data(), so flags() and the model see what cell_data() gives for it.
   static constexpr int kFlagsRole = Qt::UserRole - 1;
   // The toolkit's default flags less editing: no cell is editable.
-  static constexpr Qt::ItemFlags kFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled |
-                                          Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+  static constexpr Qt::ItemFlags kFlags =
+      Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
 
   virtual QVariant cell_data(int role) const {
     return role == kFlagsRole ? QVariant(int{kFlags}) : QVariant();
@@ -137,7 +137,7 @@ QString export_file_name(const CheckedEntry& entry) {
 void print_export(const QString& folder, const QList<CheckedEntry>& entries) {
   QTextStream out(stdout);
   out.setEncoding(QStringConverter::System);
-  out << QStringLiteral("Exporting %1 glyphs to %2:").arg(QString::number(entries.size()), folder);
+  out << QStringLiteral("Exporting to ") << folder << u':';
   for (const CheckedEntry& entry : entries) out << u' ' << export_file_name(entry);
   out << '\n';
   out.flush();
@@ -153,8 +153,8 @@ QString failure_text(const QString& what, const QString& path, const QString& re
 // either the whole new file or the old one, never half of it.
 bool write_svg(const QString& path, const QString& document, QString& reason) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
-      file.write(document.toUtf8()) < 0 || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(document.toUtf8()) < 0 ||
+      !file.commit()) {
     reason = file.errorString();
     return false;
   }
@@ -294,7 +294,8 @@ void MainWindow::on_item_changed(QStandardItem* item) {
 
 void MainWindow::saveFiles() {
   if (!font_guard()) return;
-  const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"));
+  const QString folder =
+      QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"));
   if (folder.isEmpty()) return;
 
   print_export(folder, checked_rows);

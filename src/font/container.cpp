@@ -72,9 +72,11 @@ Result<ByteBuffer> read_file(const QString& path) {
   // WOFF can in theory be slightly larger than its sfnt, hence the factor.
   if (file.size() > static_cast<qint64>(2 * kMaxSfntSize))
     return Failure{"the file is larger than any font Glyphkiln opens"};
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return Failure{file.errorString().toStdString()};
-  return ByteBuffer(bytes.begin(), bytes.end());
+  // Straight into the buffer the font keeps: no second copy of a 16 MB face.
+  ByteBuffer bytes(static_cast<std::size_t>(file.size()));
+  const qint64 read = file.read(reinterpret_cast<char*>(bytes.data()), file.size());
+  if (read != file.size()) return Failure{file.errorString().toStdString()};
+  return bytes;
 }
 
 Status write_file(const QString& path, Bytes data) {

@@ -72,12 +72,14 @@ Status check_hmtx(const SfntDirectory& directory, Bytes sfnt, const HheaMetrics&
 Result<FontPtr> Font::open(const QString& path) {
   auto bytes = read_file(path);
   if (!bytes) return Failure{bytes.reason()};
-  return make(*bytes, path);
+  return make(std::move(bytes).value(), path);
 }
 
-Result<FontPtr> Font::from_bytes(Bytes file) { return make(file, QString()); }
+Result<FontPtr> Font::from_bytes(Bytes file) {
+  return make(ByteBuffer(file.begin(), file.end()), QString());
+}
 
-Result<FontPtr> Font::make(Bytes file, const QString& source_path) {
+Result<FontPtr> Font::make(ByteBuffer file, const QString& source_path) {
   constexpr const char* kCollection =
       "the file is a font collection; Glyphkiln opens one font at a time";
   Container container = Container::Sfnt;
@@ -88,7 +90,10 @@ Result<FontPtr> Font::make(Bytes file, const QString& source_path) {
     case FileKind::Collection: return Failure{kCollection};
     case FileKind::NotAFont: return Failure{not_a_font_reason(file)};
   }
-  auto sfnt = unwrap(file);
+  if (container == Container::Sfnt && file.size() > kMaxSfntSize)
+    return Failure{"the font is larger than 256 MiB"};
+  // A plain font is kept as read; wrapped ones are decoded into a new buffer.
+  auto sfnt = container == Container::Sfnt ? Result<ByteBuffer>(std::move(file)) : unwrap(file);
   if (!sfnt) return Failure{sfnt.reason()};
   if (detect_kind(*sfnt) == FileKind::Collection) return Failure{kCollection};
 

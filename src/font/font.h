@@ -66,7 +66,7 @@ class Font {
 
  private:
   Font() = default;
-  static Result<FontPtr> make(Bytes file, const QString& source_path);
+  static Result<FontPtr> make(ByteBuffer file, const QString& source_path);
   Status load(ByteBuffer sfnt, Container container);
 
   ByteBuffer sfnt_;

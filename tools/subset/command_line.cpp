@@ -89,9 +89,35 @@ Parsed parse(const std::vector<std::string>& arguments) {
   return {std::move(request), kExitOk};
 }
 
+// The source font's bytes. Mapped rather than read: a subset touches a small
+// part of a large font, and hb-subset, the yardstick, maps its files too.
+// Where mapping is not possible (an empty file, a pipe) it is read.
+class SourceFile {
+ public:
+  explicit SourceFile(const QString& path) : file_(path) {}
+
+  Result<Bytes> open() {
+    if (!file_.open(QIODevice::ReadOnly)) return Failure{file_.errorString().toStdString()};
+    if (file_.size() > static_cast<qint64>(2 * kMaxSfntSize))
+      return Failure{"the file is larger than any font glyphkiln-subset opens"};
+    if (const uchar* mapped = file_.map(0, file_.size()))
+      return Bytes(mapped, static_cast<std::size_t>(file_.size()));
+    file_.close();
+    Result<ByteBuffer> bytes = read_file(file_.fileName());
+    if (!bytes) return Failure{bytes.reason()};
+    read_ = std::move(bytes).value();
+    return Bytes(read_);
+  }
+
+ private:
+  QFile file_;
+  ByteBuffer read_;
+};
+
 int subset(const Request& request) {
   const std::string font = request.font_path.toStdString();
-  Result<ByteBuffer> file = read_file(request.font_path);
+  SourceFile source(request.font_path);
+  Result<Bytes> file = source.open();
   if (!file) {
     complain("cannot read " + font + ": " + file.reason());
     return kExitFailed;

@@ -11,6 +11,7 @@
 #include "container.h"
 #include "font.h"
 #include "sfnt.h"
+#include "tables.h"
 
 namespace glyphkiln::subset {
 namespace {
@@ -27,6 +28,9 @@ struct InputFree {
 using BlobPtr = std::unique_ptr<hb_blob_t, BlobFree>;
 using FacePtr = std::unique_ptr<hb_face_t, FaceFree>;
 using InputPtr = std::unique_ptr<hb_subset_input_t, InputFree>;
+
+constexpr const char* kCollection =
+    "the file is a font collection; glyphkiln-subset reduces one font at a time";
 
 FacePtr make_face(Bytes sfnt) {
   // The blob borrows `sfnt`, which outlives every use of the face.
@@ -100,11 +104,10 @@ Result<ByteBuffer> ensure_cmap_subtable(ByteBuffer sfnt) {
   return build_sfnt(directory->flavor(), std::move(tables));
 }
 
-Result<ByteBuffer> subset_sfnt(Bytes sfnt, const std::u32string& characters) {
-  FacePtr face = make_face(sfnt);
+Result<ByteBuffer> subset_face(hb_face_t* face, const std::u32string& characters) {
   Result<InputPtr> input = make_input(characters);
   if (!input) return Failure{input.reason()};
-  FacePtr result(hb_subset_or_fail(face.get(), input->get()));
+  FacePtr result(hb_subset_or_fail(face, input->get()));
   if (!result) return Failure{"HarfBuzz could not subset the font"};
   BlobPtr blob(hb_face_reference_blob(result.get()));
   unsigned length = 0;
@@ -141,18 +144,61 @@ std::string code_point_text(char32_t code_point) {
   return text;
 }
 
-Status verify(const Font& source, Bytes written, const std::u32string& characters) {
+// The source as plain sfnt: a view of the file itself when it is one (the
+// usual case, and a CJK face is 16 MB that need not be copied), else its
+// decoded tables, held in `decoded`.
+struct Source {
+  Container container = Container::Sfnt;
+  ByteBuffer decoded;
+  Bytes sfnt;
+  SfntDirectory directory;
+  UnicodeMap unicode_map;
+};
+
+Result<Container> source_container(Bytes file) {
+  switch (detect_kind(file)) {
+    case FileKind::Sfnt: return Container::Sfnt;
+    case FileKind::Woff: return Container::Woff;
+    case FileKind::Woff2: return Container::Woff2;
+    case FileKind::Collection: break;
+    case FileKind::NotAFont: return Failure{not_a_font_reason(file)};
+  }
+  return Failure{kCollection};
+}
+
+// Reads what the check afterwards needs and refuses what HarfBuzz would
+// quietly turn into an empty font (it subsets anything without complaint).
+Result<std::unique_ptr<Source>> open_source(Bytes file) {
+  auto source = std::make_unique<Source>();
+  Result<Container> container = source_container(file);
+  if (!container) return Failure{container.reason()};
+  source->container = *container;
+  source->sfnt = file;
+  if (source->container != Container::Sfnt) {
+    Result<ByteBuffer> decoded = unwrap(file);
+    if (!decoded) return Failure{decoded.reason()};
+    if (detect_kind(*decoded) == FileKind::Collection) return Failure{kCollection};
+    source->decoded = std::move(decoded).value();
+    source->sfnt = source->decoded;
+  }
+  Result<SfntDirectory> directory = SfntDirectory::parse(source->sfnt);
+  if (!directory) return Failure{directory.reason()};
+  source->directory = std::move(directory).value();
+  return source;
+}
+
+Status verify(const Source& source, Bytes written, const std::u32string& characters) {
   Result<FontPtr> reopened = Font::from_bytes(written);
   if (!reopened) return Failure{"the subset font does not open again: " + reopened.reason()};
   const Font& subset = **reopened;
-  if (subset.container() != source.container())
+  if (subset.container() != source.container)
     return Failure{"the subset font came out in another container than the source"};
   for (std::uint32_t table_tag : kKeptTables) {
-    if (source.directory().has(table_tag) && !subset.directory().has(table_tag))
+    if (source.directory.has(table_tag) && !subset.directory().has(table_tag))
       return Failure{"the subset font lost its '" + tag_text(table_tag) + "' table"};
   }
   for (char32_t code_point : characters) {
-    if (maps(source.unicode_map(), code_point) && !maps(subset.unicode_map(), code_point))
+    if (maps(source.unicode_map, code_point) && !maps(subset.unicode_map(), code_point))
       return Failure{"the subset font lost the character " + code_point_text(code_point)};
   }
   return Done{};
@@ -161,16 +207,22 @@ Status verify(const Font& source, Bytes written, const std::u32string& character
 }  // namespace
 
 Result<ByteBuffer> subset_font_file(Bytes file, const std::u32string& characters) {
-  // Opening it as a Font refuses collections and damaged fonts with a reason,
-  // and gives the source's own map for the check afterwards.
-  Result<FontPtr> source = Font::from_bytes(file);
+  Result<std::unique_ptr<Source>> source = open_source(file);
   if (!source) return Failure{source.reason()};
-  Result<ByteBuffer> sfnt = subset_sfnt((*source)->sfnt(), characters);
+  Source& font = **source;
+  FacePtr face = make_face(font.sfnt);
+  const unsigned glyph_count = hb_face_get_glyph_count(face.get());
+  if (glyph_count == 0) return Failure{"the font has no glyphs"};
+  // A damaged cmap maps nothing, as when the font is opened elsewhere.
+  if (const std::optional<Bytes> cmap = font.directory.table(font.sfnt, tag("cmap"))) {
+    if (Result<UnicodeMap> map = read_cmap(*cmap, glyph_count)) font.unicode_map = std::move(map).value();
+  }
+
+  Result<ByteBuffer> sfnt = subset_face(face.get(), characters);
   if (!sfnt) return sfnt;
-  Result<ByteBuffer> wrapped = wrap(*sfnt, (*source)->container());
+  Result<ByteBuffer> wrapped = wrap(*sfnt, font.container);
   if (!wrapped) return wrapped;
-  if (Status checked = verify(**source, *wrapped, characters); !checked)
-    return Failure{checked.reason()};
+  if (Status checked = verify(font, *wrapped, characters); !checked) return Failure{checked.reason()};
   return wrapped;
 }
 

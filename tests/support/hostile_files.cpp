@@ -1,0 +1,105 @@
+#include "hostile_files.h"
+
+#include <algorithm>
+#include <set>
+
+#include "container.h"
+#include "sfnt.h"
+
+namespace glyphkiln::test {
+namespace {
+
+struct Block {
+  QString label;
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+
+QString tag_text(std::uint32_t table_tag) {
+  QString text;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    text += QChar(static_cast<char16_t>((table_tag >> shift) & 0xFF));
+  return text;
+}
+
+// The tables of a plain font, and the 16-byte directory entries.
+std::vector<Block> sfnt_blocks(const ByteBuffer& font) {
+  std::vector<Block> blocks{{QStringLiteral("header"), 0, 12}};
+  auto directory = SfntDirectory::parse(font);
+  if (!directory) return blocks;
+  std::size_t entry = 12;
+  for (const TableEntry& table : directory->entries()) {
+    blocks.push_back({QStringLiteral("dir.") + tag_text(table.tag), entry, 16});
+    blocks.push_back({tag_text(table.tag), table.offset, table.length});
+    entry += 16;
+  }
+  return blocks;
+}
+
+// WOFF 1.0: the 44-byte header, 20-byte directory entries, stored tables.
+std::vector<Block> woff_blocks(const ByteBuffer& file) {
+  std::vector<Block> blocks{{QStringLiteral("header"), 0, 44}};
+  Reader reader(file);
+  std::uint16_t count = 0;
+  if (!reader.seek(12) || !reader.read(count) || !reader.seek(44)) return blocks;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const std::size_t entry = reader.offset();
+    std::uint32_t table_tag = 0, offset = 0, stored = 0;
+    if (!reader.read(table_tag) || !reader.read(offset) || !reader.read(stored) || !reader.skip(8)) break;
+    blocks.push_back({QStringLiteral("dir.") + tag_text(table_tag), entry, 20});
+    blocks.push_back({tag_text(table_tag), offset, stored});
+  }
+  return blocks;
+}
+
+// WOFF 2.0 keeps its tables in one compressed stream: the header and the
+// cut points are what can be named; the rest is covered by flips spread
+// over the file.
+std::vector<Block> woff2_blocks(const ByteBuffer& file) {
+  std::vector<Block> blocks{{QStringLiteral("header"), 0, 48}};
+  for (std::size_t part = 1; part < 8; ++part)
+    blocks.push_back({QStringLiteral("part%1").arg(part), file.size() * part / 8, 16});
+  return blocks;
+}
+
+}  // namespace
+
+std::vector<HostileFile> hostile_variants(const ByteBuffer& font) {
+  std::vector<Block> blocks;
+  switch (detect_kind(font)) {
+    case FileKind::Woff: blocks = woff_blocks(font); break;
+    case FileKind::Woff2: blocks = woff2_blocks(font); break;
+    default: blocks = sfnt_blocks(font); break;
+  }
+  std::vector<HostileFile> variants;
+
+  std::set<std::size_t> cuts{0, 1, 4, 11};
+  for (const Block& block : blocks) {
+    cuts.insert(block.offset);
+    cuts.insert(block.offset + block.length / 2);
+    cuts.insert(block.offset + block.length);
+  }
+  for (std::size_t cut : cuts)
+    if (cut < font.size())
+      variants.push_back({QStringLiteral("cut@%1").arg(cut), ByteBuffer(font.begin(), font.begin() + static_cast<std::ptrdiff_t>(cut))});
+
+  // Each of the first 16 bytes of a block (table headers, counts, offsets):
+  // zero, all ones, and the top bit flipped.
+  for (const Block& block : blocks) {
+    const std::size_t end = std::min({block.offset + std::min<std::size_t>(block.length, 16), font.size()});
+    for (std::size_t at = block.offset; at < end; ++at) {
+      for (const std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF},
+                                       static_cast<std::uint8_t>(font[at] ^ 0x80)}) {
+        if (value == font[at]) continue;
+        ByteBuffer bytes = font;
+        bytes[at] = value;
+        variants.push_back({QStringLiteral("%1+%2=%3").arg(block.label).arg(at - block.offset)
+                                .arg(value, 2, 16, QLatin1Char('0')),
+                            std::move(bytes)});
+      }
+    }
+  }
+  return variants;
+}
+
+}  // namespace glyphkiln::test

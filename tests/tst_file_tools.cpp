@@ -1,0 +1,636 @@
+// The Filter, Convert and Base64 tabs of the real window, offscreen, with
+// their dialogs answered by the dialog driver and a fake "xdg-open" on PATH.
+// Written fonts are read back by fontTools and checked by ots-sanitize.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLayout>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include "build_settings.h"
+#include "dialog_driver.h"
+#include "font_to_base64.h"
+#include "main_window.h"
+#include "sub_font.h"
+
+using glyphkiln::test::DialogDriver;
+
+namespace {
+
+const QString kToolDir = QStringLiteral(GLYPHKILN_SUBSET_TOOL_DIR);
+const QString kFontFacts = QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/font_facts.py");
+const QString kDejaVuTtf = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+const QString kDejaVuWoff2 = QStringLiteral("/usr/share/fonts/woff2/dejavu/DejaVuSans.woff2");
+const QString kCantarell = QStringLiteral("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf");
+const QString kNeedFont = QStringLiteral("You need to choose a font first");
+
+constexpr int kOpenerGraceMs = 300;
+
+enum Tab { kFilter = 1, kConvert = 2, kBase64 = 3 };
+
+struct Run {
+  int exit_code = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+Run run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(120'000)) qFatal("%s did not finish", qPrintable(program));
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QJsonObject font_facts(const QString& path, const QString& chars = {}) {
+  const Run facts = run(QStringLiteral("/usr/bin/python3"), {kFontFacts, path, chars});
+  if (facts.exit_code != 0) qWarning("fontTools cannot read %s: %s", qPrintable(path), facts.err.constData());
+  return QJsonDocument::fromJson(facts.out).object();
+}
+
+QByteArray read_all(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_all(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+  file.write(bytes);
+}
+
+void write_script(const QString& path, const QString& body) {
+  write_all(path, (QStringLiteral("#!/bin/sh\n") + body).toUtf8());
+  QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+}
+
+QStringList entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+class TestFileTools : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void tabs_hold_their_widgets_and_texts();
+  void guarded_buttons_need_a_font_data();
+  void guarded_buttons_need_a_font();
+
+  void character_set_leaves_out_white_space_and_repeats_data();
+  void character_set_leaves_out_white_space_and_repeats();
+  void output_names_follow_the_base_name_rules_data();
+  void output_names_follow_the_base_name_rules();
+  void filter_gives_the_tool_three_whole_arguments();
+  void filter_writes_the_subset_with_the_real_tool();
+  void filter_failure_is_told_once_data();
+  void filter_failure_is_told_once();
+
+  void conversion_writes_the_chosen_container_data();
+  void conversion_writes_the_chosen_container();
+  void conversion_in_place_rewrites_the_source_safely();
+  void slow_conversion_waits_in_a_busy_dialog_while_the_window_runs();
+  void conversion_failure_is_told_once_data();
+  void conversion_failure_is_told_once();
+
+  void base64_encodes_the_bytes_as_stored_data();
+  void base64_encodes_the_bytes_as_stored();
+  void get_and_copy_shows_and_copies_the_file_as_stored();
+  void get_and_copy_of_an_empty_file_leaves_the_clipboard();
+  void copy_copies_what_the_area_holds();
+  void base64_read_failure_is_told_once();
+
+ private:
+  // A fresh folder inside the scratch folder.
+  QString make_folder(const QString& name);
+  // `source` copied into the scratch folder as `name`.
+  QString place_font(const QString& source, const QString& name);
+  void choose(const QString& path);
+  // PATH for the next run: the fake xdg-open, then `tool_dir` if given.
+  void use_tool_dir(const QString& tool_dir);
+  void click(const char* button_name);
+  QStringList opener_calls() const;
+
+  QTemporaryDir scratch_;
+  QString xdg_bin_;
+  QString opener_log_;
+  QByteArray original_path_;
+  MainWindow* window_ = nullptr;
+  DialogDriver* dialogs_ = nullptr;
+};
+
+void TestFileTools::initTestCase() {
+  QVERIFY(scratch_.isValid());
+  for (const QString& font : {kDejaVuTtf, kDejaVuWoff2, kCantarell})
+    QVERIFY2(QFile::exists(font), qPrintable(font + " is missing: run scripts/install-deps"));
+  xdg_bin_ = make_folder(QStringLiteral("xdg-bin"));
+  opener_log_ = scratch_.filePath(QStringLiteral("xdg-open.log"));
+  write_script(xdg_bin_ + QStringLiteral("/xdg-open"),
+               QStringLiteral("printf '%s\\n' \"$*\" >> '%1'\n").arg(opener_log_));
+  original_path_ = qgetenv("PATH");
+}
+
+void TestFileTools::init() {
+  use_tool_dir(kToolDir);
+  QFile::remove(opener_log_);
+  QApplication::clipboard()->setText(QStringLiteral("sentinel"));
+  dialogs_ = new DialogDriver;
+  window_ = new MainWindow;
+  window_->show();
+  // Away from the Export tab, so that choosing a font loads no glyph table.
+  window_->findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(kConvert);
+}
+
+void TestFileTools::cleanup() {
+  if (dialogs_ != nullptr) QVERIFY2(dialogs_->all_answers_used(), "a queued answer was not used");
+  if (dialogs_ != nullptr) QVERIFY2(dialogs_->unanswered().isEmpty(), "a dialog went unanswered");
+  delete window_;
+  delete dialogs_;
+  window_ = nullptr;
+  dialogs_ = nullptr;
+}
+
+QString TestFileTools::make_folder(const QString& name) {
+  const QString path = scratch_.filePath(name);
+  QDir(path).removeRecursively();
+  if (!QDir().mkpath(path)) qFatal("cannot make %s", qPrintable(path));
+  return path;
+}
+
+QString TestFileTools::place_font(const QString& source, const QString& name) {
+  const QString path = scratch_.filePath(name);
+  QFile::remove(path);
+  if (!QFile::copy(source, path)) qFatal("cannot copy %s", qPrintable(source));
+  QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+  return path;
+}
+
+void TestFileTools::choose(const QString& path) {
+  dialogs_->answer_file_dialog(path);
+  window_->openFileDialog();
+  QCOMPARE(window_->fontPath(), path);
+  dialogs_->clear();
+}
+
+void TestFileTools::use_tool_dir(const QString& tool_dir) {
+  QByteArray path = xdg_bin_.toLocal8Bit() + ':';
+  if (!tool_dir.isEmpty()) path += tool_dir.toLocal8Bit() + ':';
+  qputenv("PATH", path + original_path_);
+}
+
+void TestFileTools::click(const char* button_name) {
+  auto* button = window_->findChild<QPushButton*>(QLatin1String(button_name));
+  QVERIFY2(button != nullptr, button_name);
+  button->click();
+}
+
+// The opener runs detached, so a call may land in the log a little after the
+// handler returns: positive checks poll for it (QTRY_COMPARE), and checks
+// that it was not called first give a wrong call kOpenerGraceMs to show.
+QStringList TestFileTools::opener_calls() const {
+  return QString::fromUtf8(read_all(opener_log_)).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// ---------------------------------------------------------------------------
+// The three tabs as built
+
+void TestFileTools::tabs_hold_their_widgets_and_texts() {
+  auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("tabs"));
+  QCOMPARE(tabs->tabText(kFilter), QStringLiteral("Filter"));
+  QCOMPARE(tabs->tabText(kConvert), QStringLiteral("Convert"));
+  QCOMPARE(tabs->tabText(kBase64), QStringLiteral("Base64"));
+  const auto widgets = [&](int tab) {
+    QList<QWidget*> out;
+    QLayout* layout = tabs->widget(tab)->layout();
+    for (int i = 0; i < layout->count(); ++i) out << layout->itemAt(i)->widget();
+    return out;
+  };
+
+  const QList<QWidget*> filter = widgets(kFilter);
+  QCOMPARE(filter.size(), 2);
+  auto* text = qobject_cast<QTextEdit*>(filter[0]);
+  QVERIFY(text != nullptr);
+  QCOMPARE(text->toPlainText(), QString());
+  QCOMPARE(text->placeholderText(), QString());
+  QCOMPARE(qobject_cast<QPushButton*>(filter[1])->text(), QStringLiteral("Start And Save"));
+
+  const QList<QWidget*> convert = widgets(kConvert);
+  QCOMPARE(convert.size(), 4);
+  auto* label = qobject_cast<QLabel*>(convert[0]);
+  QCOMPARE(label->text(), QStringLiteral("Target format:"));
+  QCOMPARE(label->minimumHeight(), 30);
+  QCOMPARE(label->maximumHeight(), 30);
+  auto* combo = qobject_cast<QComboBox*>(convert[1]);
+  QStringList items;
+  for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+  QCOMPARE(items, (QStringList{"woff2", "woff", "ttf"}));
+  QCOMPARE(combo->currentIndex(), 0);
+  QCOMPARE(qobject_cast<QPushButton*>(convert[2])->text(), QStringLiteral("Start And Save"));
+  QCOMPARE(convert[3], nullptr);  // the stretch below takes the height
+  QVERIFY(tabs->widget(kConvert)->layout()->itemAt(3)->spacerItem() != nullptr);
+
+  const QList<QWidget*> base64 = widgets(kBase64);
+  QCOMPARE(base64.size(), 4);
+  QCOMPARE(qobject_cast<QPushButton*>(base64[0])->text(), QStringLiteral("Get And Copy"));
+  QVERIFY(qobject_cast<QTextEdit*>(base64[1]) != nullptr);
+  QCOMPARE(qobject_cast<QPushButton*>(base64[2])->text(), QStringLiteral("Copy"));
+  auto* link = qobject_cast<QLabel*>(base64[3]);
+  QCOMPARE(link->text(), QStringLiteral("<a href=\"%1\">How to implement Base64 strings in CSS?</a>")
+                             .arg(QLatin1String(glyphkiln::settings::kBase64ArticleUrl)));
+  QVERIFY(QString::fromLatin1(glyphkiln::settings::kBase64ArticleUrl).endsWith(QStringLiteral("/blog/base64")));
+  QVERIFY(link->openExternalLinks());
+  QVERIFY(link->wordWrap());
+}
+
+void TestFileTools::guarded_buttons_need_a_font_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<bool>("guarded");
+  QTest::newRow("Filter, Start And Save") << "filter_start_button" << true;
+  QTest::newRow("Convert, Start And Save") << "convert_start_button" << true;
+  QTest::newRow("Base64, Get And Copy") << "base64_get_button" << true;
+  QTest::newRow("Base64, Copy is not guarded") << "base64_copy_button" << false;
+}
+
+void TestFileTools::guarded_buttons_need_a_font() {
+  QFETCH(QString, button);
+  QFETCH(bool, guarded);
+  click(button.toLatin1().constData());
+  QCOMPARE(dialogs_->message_texts(), guarded ? QStringList{kNeedFont} : QStringList{});
+  QVERIFY(dialogs_->file_dialogs().isEmpty());
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
+}
+
+// ---------------------------------------------------------------------------
+// Filter
+
+void TestFileTools::character_set_leaves_out_white_space_and_repeats_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("characters");
+  QTest::newRow("two spaces and a line feed dropped")
+      << "Hello,  World\n" << "Helo,Wrd";
+  QTest::newRow("only spaces and line feeds give nothing") << "  \n \r\n\t" << "";
+  const QString every_space = QString::fromUcs4(
+      U"\t\n\v\f\r\x1C\x1D\x1E\x1F \x85\xA0\u1680\u2000\u2001\u2002\u2003\u2004\u2005"
+      U"\u2006\u2007\u2008\u2009\u200A\u2028\u2029\u202F\u205F\u3000");
+  QCOMPARE(every_space.size(), 29);
+  QTest::newRow("all 29 white-space code points dropped") << every_space + "x" << "x";
+  QTest::newRow("near white space stays (U+200B, U+FEFF, U+180E)")
+      << QString::fromUcs4(U"\u200B\uFEFF\u180E") << QString::fromUcs4(U"\u200B\uFEFF\u180E");
+  QTest::newRow("a character outside the BMP counts once")
+      << QString::fromUcs4(U"\U0001F600a\U0001F600") << QString::fromUcs4(U"\U0001F600a");
+  QTest::newRow("punctuation and symbols stay, each once") << "\"';&|$}{--" << "\"';&|$}{-";
+}
+
+void TestFileTools::character_set_leaves_out_white_space_and_repeats() {
+  QFETCH(QString, text);
+  QFETCH(QString, characters);
+  QCOMPARE(glyphkiln::subset_character_set(text), characters);
+}
+
+void TestFileTools::output_names_follow_the_base_name_rules_data() {
+  QTest::addColumn<QString>("font_path");
+  QTest::addColumn<bool>("backslash_separates");
+  QTest::addColumn<QString>("subset_name");
+  QTest::addColumn<QString>("woff_name");
+  QTest::newRow("Windows-style path with a space")
+      << "C:/fonts/My Font.ttf" << false << "My Font-min.ttf" << "My Font.woff";
+  QTest::newRow("WOFF2 keeps its extension") << "/f/Sample.woff2" << false << "Sample-min.woff2"
+                                             << "Sample.woff";
+  QTest::newRow("no extension") << "/f/Sample" << false << "Sample-min" << "Sample.woff";
+  QTest::newRow("leading dot is not an extension") << "/f/.hidden" << false << ".hidden-min"
+                                                   << ".hidden.woff";
+  QTest::newRow("only leading dots") << "/f/..ttf" << false << "..ttf-min" << "..ttf.woff";
+  QTest::newRow("last dot splits") << "/f/a.b.c" << false << "a.b-min.c" << "a.b.woff";
+  QTest::newRow("dot in a folder name only") << "/f.d/Sample" << false << "Sample-min"
+                                             << "Sample.woff";
+  QTest::newRow("backslash separates on Windows")
+      << "C:\\fonts\\My Font.ttf" << true << "My Font-min.ttf" << "My Font.woff";
+  QTest::newRow("backslash is a name character elsewhere")
+      << "/f/a\\b.ttf" << false << "a\\b-min.ttf" << "a\\b.woff";
+}
+
+void TestFileTools::output_names_follow_the_base_name_rules() {
+  QFETCH(QString, font_path);
+  QFETCH(bool, backslash_separates);
+  QFETCH(QString, subset_name);
+  QFETCH(QString, woff_name);
+  QCOMPARE(glyphkiln::subset_file_name(font_path, backslash_separates), subset_name);
+  QCOMPARE(glyphkiln::converted_file_name(font_path, QStringLiteral("woff"), backslash_separates),
+           woff_name);
+}
+
+// A fake tool records its arguments (NUL-separated) and working directory,
+// and writes the output file, as the caller expects of it.
+void TestFileTools::filter_gives_the_tool_three_whole_arguments() {
+  const QString fake = make_folder(QStringLiteral("fake-tool"));
+  const QString args_log = scratch_.filePath(QStringLiteral("tool.args"));
+  const QString cwd_log = scratch_.filePath(QStringLiteral("tool.cwd"));
+  write_script(fake + QStringLiteral("/glyphkiln-subset"),
+               QStringLiteral("printf '%s\\0' \"$@\" > '%1'\npwd > '%2'\n: > \"${3#--output-file=}\"\n")
+                   .arg(args_log, cwd_log));
+  use_tool_dir(fake);
+  const QString font = place_font(kDejaVuTtf, QStringLiteral("My Font.ttf"));
+  const QString out = make_folder(QStringLiteral("out $dir;&"));
+  choose(font);
+
+  window_->findChild<QTextEdit*>(QStringLiteral("tab2_text_edit"))->setPlainText(QStringLiteral("Hello,  World\n"));
+  dialogs_->answer_folder_dialog(out);
+  click("filter_start_button");
+
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  const QList<QByteArray> args = read_all(args_log).split('\0');
+  QCOMPARE(args.size(), 4);  // three arguments, each ended by a NUL
+  QCOMPARE(QString::fromUtf8(args[0]), font);
+  QVERIFY(args[1].startsWith("--text="));
+  QByteArray characters = args[1].mid(7);
+  std::sort(characters.begin(), characters.end());
+  QCOMPARE(characters, QByteArray(",HWdelor"));  // any order will do
+  QCOMPARE(QString::fromUtf8(args[2]), QStringLiteral("--output-file=") + out + QStringLiteral("/My Font-min.ttf"));
+  QCOMPARE(QString::fromUtf8(read_all(cwd_log)).trimmed(), QDir::currentPath());
+  QTRY_COMPARE(opener_calls(), QStringList{out});
+}
+
+void TestFileTools::filter_writes_the_subset_with_the_real_tool() {
+  const QString font = place_font(kDejaVuWoff2, QStringLiteral("Sample.woff2"));
+  const QString out = make_folder(QStringLiteral("subset-out"));
+  choose(font);
+  window_->findChild<QTextEdit*>(QStringLiteral("tab2_text_edit"))->setPlainText(QStringLiteral("Hello,  World\n"));
+  dialogs_->answer_folder_dialog(out);
+  click("filter_start_button");
+
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  QCOMPARE(entries(out), QStringList{QStringLiteral("Sample-min.woff2")});
+  const QJsonObject facts = font_facts(out + QStringLiteral("/Sample-min.woff2"), QStringLiteral("Hello, World"));
+  QCOMPARE(facts[QStringLiteral("flavor")].toString(), QStringLiteral("woff2"));
+  QCOMPARE(facts[QStringLiteral("mapped")].toString(), QStringLiteral("Helo,Wrd"));  // no space: dropped
+  QTRY_COMPARE(opener_calls(), QStringList{out});
+}
+
+void TestFileTools::filter_failure_is_told_once_data() {
+  QTest::addColumn<QString>("script");  // the fake tool's body; empty: no tool at all
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("no tool beside the program or on PATH")
+      << "" << "the subsetting command glyphkiln-subset is neither beside the program nor on PATH";
+  QTest::newRow("tool exits non-zero: its own reason is shown")
+      << "echo 'glyphkiln-subset: the font is cursed' >&2\nexit 1\n" << "the font is cursed";
+  QTest::newRow("tool exits non-zero without a reason")
+      << "exit 3\n" << "glyphkiln-subset ended with exit code 3";
+  QTest::newRow("tool ends well but writes nothing")
+      << "exit 0\n" << "the subsetting command glyphkiln-subset ended without writing the output file";
+  QTest::newRow("tool crashes") << "kill -SEGV $$\n" << "the subsetting command glyphkiln-subset crashed";
+}
+
+void TestFileTools::filter_failure_is_told_once() {
+  QFETCH(QString, script);
+  QFETCH(QString, reason);
+  const QString fake = make_folder(QStringLiteral("failing-tool"));
+  if (!script.isEmpty()) write_script(fake + QStringLiteral("/glyphkiln-subset"), script);
+  use_tool_dir(fake);
+  const QString font = place_font(kDejaVuTtf, QStringLiteral("Sample.ttf"));
+  const QString out = make_folder(QStringLiteral("failed-subset"));
+  choose(font);
+  dialogs_->answer_folder_dialog(out);
+  click("filter_start_button");
+
+  QCOMPARE(dialogs_->message_texts(),
+           QStringList{QStringLiteral("Cannot subset %1 into %2/Sample-min.ttf: %3.").arg(font, out, reason)});
+  QCOMPARE(entries(out), QStringList{});
+  QTest::qWait(kOpenerGraceMs);
+  QCOMPARE(opener_calls(), QStringList{});  // the folder holds nothing new
+}
+
+// ---------------------------------------------------------------------------
+// Convert
+
+void TestFileTools::conversion_writes_the_chosen_container_data() {
+  QTest::addColumn<QString>("source");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("format");
+  QTest::addColumn<QString>("output");
+  QTest::addColumn<QString>("flavor");
+  QTest::addColumn<QString>("outlines");
+  QTest::newRow("Sample.woff2 to ttf") << kDejaVuWoff2 << "Sample.woff2" << "ttf" << "Sample.ttf"
+                                       << "sfnt" << "glyf";
+  QTest::newRow("Sample.ttf to woff2") << kDejaVuTtf << "Sample.ttf" << "woff2" << "Sample.woff2"
+                                       << "woff2" << "glyf";
+  QTest::newRow("Sample without extension to woff") << kDejaVuTtf << "Sample" << "woff"
+                                                    << "Sample.woff" << "woff" << "glyf";
+  QTest::newRow("CFF to ttf keeps its CFF outlines")
+      << kCantarell << "Cantarell-Regular.otf" << "ttf" << "Cantarell-Regular.ttf" << "sfnt" << "CFF";
+}
+
+// fontTools must read back the source's glyphs, character map and metrics.
+void TestFileTools::conversion_writes_the_chosen_container() {
+  QFETCH(QString, source);
+  QFETCH(QString, name);
+  QFETCH(QString, format);
+  QFETCH(QString, output);
+  QFETCH(QString, flavor);
+  QFETCH(QString, outlines);
+  const QString font = place_font(source, name);
+  const QString out = make_folder(QStringLiteral("converted"));
+  choose(font);
+  window_->findChild<QComboBox*>(QStringLiteral("tab3_comboBox"))->setCurrentText(format);
+  dialogs_->answer_folder_dialog(out);
+  click("convert_start_button");
+
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  QCOMPARE(entries(out), QStringList{output});
+  const QString written = out + u'/' + output;
+  const Run ots = run(QStringLiteral("ots-sanitize"), {written});
+  QVERIFY2(ots.exit_code == 0, (ots.out + ots.err).constData());
+  QJsonObject before = font_facts(font);
+  QJsonObject after = font_facts(written);
+  QCOMPARE(after.take(QStringLiteral("flavor")).toString(), flavor);
+  QCOMPARE(after[QStringLiteral("outline_format")].toString(), outlines);
+  before.remove(QStringLiteral("flavor"));
+  QCOMPARE(after, before);
+  QTRY_COMPARE(opener_calls(), QStringList{out});
+}
+
+void TestFileTools::conversion_in_place_rewrites_the_source_safely() {
+  const QString folder = make_folder(QStringLiteral("in-place"));
+  const QString font = folder + QStringLiteral("/A.ttf");
+  QVERIFY(QFile::copy(kDejaVuTtf, font));
+  const QByteArray original = read_all(font);
+  choose(font);
+  window_->findChild<QComboBox*>(QStringLiteral("tab3_comboBox"))->setCurrentText(QStringLiteral("ttf"));
+  dialogs_->answer_folder_dialog(folder);
+  click("convert_start_button");
+
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  QCOMPARE(entries(folder), QStringList{QStringLiteral("A.ttf")});  // no temporary file left
+  QCOMPARE(read_all(font), original);
+  QTRY_COMPARE(opener_calls(), QStringList{folder});
+}
+
+// WOFF2 at quality 11 of DejaVu Sans takes a second or more: long enough for
+// the busy dialog, short enough for a test.
+void TestFileTools::slow_conversion_waits_in_a_busy_dialog_while_the_window_runs() {
+  const QString font = place_font(kDejaVuTtf, QStringLiteral("Slow.ttf"));
+  const QString out = make_folder(QStringLiteral("slow"));
+  choose(font);
+  dialogs_->answer_folder_dialog(out);
+
+  int ticks = 0;
+  bool busy_seen = false;
+  bool busy_was_modal_with_wait_cursor = true;
+  QTimer watcher;
+  connect(&watcher, &QTimer::timeout, this, [&] {
+    ++ticks;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal->objectName() != QLatin1String("busy_dialog")) return;
+    busy_seen = true;
+    const QCursor* cursor = QApplication::overrideCursor();
+    busy_was_modal_with_wait_cursor = busy_was_modal_with_wait_cursor &&
+                                      modal->windowModality() == Qt::ApplicationModal &&
+                                      cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+  });
+  watcher.start(20);
+  click("convert_start_button");
+  watcher.stop();
+
+  QVERIFY(busy_seen);
+  QVERIFY(busy_was_modal_with_wait_cursor);
+  QVERIFY2(ticks > 10, "the event loop did not run while the font was encoded");
+  // The handler ran to its end before returning: the file is there, the
+  // folder opened, and the busy state is gone.
+  QCOMPARE(entries(out), QStringList{QStringLiteral("Slow.woff2")});
+  QTRY_COMPARE(opener_calls(), QStringList{out});
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
+  QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void TestFileTools::conversion_failure_is_told_once_data() {
+  QTest::addColumn<QString>("damage");  // what happens to the chosen font before the click
+  QTest::addColumn<QString>("message");  // "@f" the font, "@o" the output folder
+  QTest::newRow("font removed after it was chosen")
+      << "remove" << "Cannot read @f: No such file or directory.";
+  QTest::newRow("font overwritten by something else")
+      << "overwrite" << "Cannot read @f: the file is not a font: it starts with 'PK'.";
+  QTest::newRow("output name taken by a folder")
+      << "block" << "Cannot write @o/Sample.woff: ";
+}
+
+void TestFileTools::conversion_failure_is_told_once() {
+  QFETCH(QString, damage);
+  QFETCH(QString, message);
+  const QString font = place_font(kDejaVuTtf, QStringLiteral("Sample.ttf"));
+  const QString out = make_folder(QStringLiteral("failed-convert"));
+  choose(font);
+  if (damage == QLatin1String("remove")) QVERIFY(QFile::remove(font));
+  if (damage == QLatin1String("overwrite")) write_all(font, "PK\3\4 an archive, not a font");
+  if (damage == QLatin1String("block")) QVERIFY(QDir(out).mkdir(QStringLiteral("Sample.woff")));
+  window_->findChild<QComboBox*>(QStringLiteral("tab3_comboBox"))->setCurrentText(QStringLiteral("woff"));
+  dialogs_->answer_folder_dialog(out);
+  click("convert_start_button");
+
+  const QStringList messages = dialogs_->message_texts();
+  QCOMPARE(messages.size(), 1);
+  message.replace(QStringLiteral("@f"), font).replace(QStringLiteral("@o"), out);
+  QVERIFY2(messages[0].startsWith(message), qPrintable(messages[0]));
+  QCOMPARE(entries(out), damage == QLatin1String("block") ? QStringList{QStringLiteral("Sample.woff")}
+                                                         : QStringList{});
+  QCOMPARE(entries(out + QStringLiteral("/Sample.woff")), QStringList{});
+  QTest::qWait(kOpenerGraceMs);
+  QCOMPARE(opener_calls(), QStringList{});
+}
+
+// ---------------------------------------------------------------------------
+// Base64
+
+void TestFileTools::base64_encodes_the_bytes_as_stored_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("3 bytes give 4 characters, no padding") << QByteArray("abc") << "YWJj";
+  QTest::newRow("4 bytes give 8 characters ending ==") << QByteArray("abcd") << "YWJjZA==";
+  QTest::newRow("empty file gives empty text") << QByteArray() << "";
+  QTest::newRow("standard alphabet: + and /") << QByteArray("\xFB\xFF\xBF", 3) << "+/+/";
+}
+
+void TestFileTools::base64_encodes_the_bytes_as_stored() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, text);
+  const QString path = scratch_.filePath(QStringLiteral("bytes.bin"));
+  write_all(path, bytes);
+  const glyphkiln::Result<QString> encoded = glyphkiln::font_to_base64(path);
+  QVERIFY(encoded.ok());
+  QCOMPARE(*encoded, text);
+}
+
+void TestFileTools::get_and_copy_shows_and_copies_the_file_as_stored() {
+  const QString font = place_font(kDejaVuWoff2, QStringLiteral("Sample.woff2"));
+  choose(font);
+  click("base64_get_button");
+
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  auto* area = window_->findChild<QTextEdit*>(QStringLiteral("base64_text_edit"));
+  const QString text = area->toPlainText();
+  QVERIFY(!text.contains(u'\n'));
+  QCOMPARE(QByteArray::fromBase64(text.toLatin1()), read_all(font));  // not decompressed
+  QVERIFY(text.startsWith(QStringLiteral("d09GMg")));                  // "wOF2"
+  QCOMPARE(area->textCursor().selectedText(), text);                   // left selected
+  const QMimeData* copied = QApplication::clipboard()->mimeData();
+  QCOMPARE(copied->text(), text);
+  QVERIFY(copied->hasHtml());  // the text area's own copy, rich form beside
+}
+
+void TestFileTools::get_and_copy_of_an_empty_file_leaves_the_clipboard() {
+  const QString font = place_font(kDejaVuTtf, QStringLiteral("Empty.ttf"));
+  choose(font);
+  write_all(font, QByteArray());
+  auto* area = window_->findChild<QTextEdit*>(QStringLiteral("base64_text_edit"));
+  area->setPlainText(QStringLiteral("earlier text"));
+  click("base64_get_button");
+
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  QCOMPARE(area->toPlainText(), QString());
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
+}
+
+void TestFileTools::copy_copies_what_the_area_holds() {
+  auto* area = window_->findChild<QTextEdit*>(QStringLiteral("base64_text_edit"));
+  click("base64_copy_button");  // empty area: nothing to select
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
+
+  area->setFocus();
+  QTest::keyClicks(area, QStringLiteral("edited by hand"));
+  click("base64_copy_button");
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("edited by hand"));
+  QCOMPARE(area->textCursor().selectedText(), QStringLiteral("edited by hand"));
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+}
+
+void TestFileTools::base64_read_failure_is_told_once() {
+  const QString font = place_font(kDejaVuTtf, QStringLiteral("Gone.ttf"));
+  choose(font);
+  QVERIFY(QFile::remove(font));
+  auto* area = window_->findChild<QTextEdit*>(QStringLiteral("base64_text_edit"));
+  area->setPlainText(QStringLiteral("earlier text"));
+  click("base64_get_button");
+
+  QCOMPARE(dialogs_->message_texts(),
+           QStringList{QStringLiteral("Cannot read %1: No such file or directory.").arg(font)});
+  QCOMPARE(area->toPlainText(), QStringLiteral("earlier text"));
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
+}
+
+QTEST_MAIN(TestFileTools)
+#include "tst_file_tools.moc"
