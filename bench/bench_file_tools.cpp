@@ -11,7 +11,8 @@
 //   takes minutes on the Noto face) and WOFF (N runs), beside
 //   woff2_compress and fontTools' WOFF; sizes of every output.
 // - base64: "Get And Copy" on the real window, from the click until the text
-//   is shown and on the clipboard, N runs.
+//   is shown and on the clipboard, N runs; beside it the same text set into a
+//   stock QTextEdit (the toolkit's defaults) as the yardstick.
 // Every measure runs in a process of its own, so its peak memory is its own:
 // the tools as themselves, the window cases as this program started again
 // with --child.
@@ -42,6 +43,7 @@
 
 #include "bench_util.h"
 #include "dialog_driver.h"
+#include "font_to_base64.h"
 #include "main_window.h"
 
 namespace {
@@ -64,7 +66,9 @@ std::string file_text(const std::string& path) {
   return text;
 }
 
-long long file_size(const std::string& path) { return QFileInfo(QString::fromStdString(path)).size(); }
+long long file_size(const std::string& path) {
+  return QFileInfo(QString::fromStdString(path)).size();
+}
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -144,7 +148,9 @@ std::string stem_of(const std::string& font) {
 void bench_subset(const std::vector<std::string>& fonts, int runs, const std::string& scratch) {
   const std::string text = "--text=" + file_text(bench_fonts() + "/text-cjk3500.txt");
   const std::vector<std::pair<std::string, std::string>> tools = {
-      {"glyphkiln-subset", GLYPHKILN_SUBSET_TOOL}, {"hb-subset", "hb-subset"}, {"pyftsubset", "pyftsubset"}};
+      {"glyphkiln-subset", GLYPHKILN_SUBSET_TOOL},
+      {"hb-subset", "hb-subset"},
+      {"pyftsubset", "pyftsubset"}};
   for (const std::string& font : fonts) {
     const std::string ext = QFileInfo(QString::fromStdString(font)).suffix().toStdString();
     std::map<std::string, std::vector<ChildRun>> results;
@@ -183,7 +189,7 @@ void bench_convert(const std::string& self, const std::vector<std::string>& font
     const std::string ours = scratch + "/ours";
     QDir(QString::fromStdString(ours)).removeRecursively();
     QDir().mkpath(QString::fromStdString(ours));
-    run_child({self, "--child", "convert", font, "woff2", ours}, {}, true);
+    run_child({self, "--child", "convert", font, "woff2", ours, "1"}, {}, true);
     const std::string peer = scratch + "/woff2_compress";
     QDir(QString::fromStdString(peer)).removeRecursively();
     QDir().mkpath(QString::fromStdString(peer));
@@ -193,8 +199,7 @@ void bench_convert(const std::string& self, const std::vector<std::string>& font
     report("convert_woff2", "woff2_compress", font, {compress},
            "\"output_bytes\": " + std::to_string(file_size(peer + "/in.woff2")));
 
-    for (int round = 0; round < runs; ++round)
-      run_child({self, "--child", "convert", font, "woff", ours}, {}, true);
+    run_child({self, "--child", "convert", font, "woff", ours, std::to_string(runs)}, {}, true);
     std::vector<ChildRun> fonttools;
     const std::string woff = scratch + "/fonttools-" + stem + ".woff";
     for (int round = 0; round < runs; ++round)
@@ -237,8 +242,8 @@ struct Window {
   void click(const char* name) { window.findChild<QPushButton*>(QLatin1String(name))->click(); }
 };
 
-std::string json_line(const std::string& bench, const std::string& font, double seconds,
-                      double cpu, const std::string& extra) {
+std::string json_line(const std::string& bench, const std::string& font, double seconds, double cpu,
+                      const std::string& extra) {
   char head[512];
   std::snprintf(head, sizeof head,
                 "{\"bench\": \"%s\", \"tool\": \"glyphkiln\", \"font\": \"%s\", \"seconds\": %.4f, "
@@ -248,36 +253,57 @@ std::string json_line(const std::string& bench, const std::string& font, double 
   return head + extra + "}\n";
 }
 
-int child_convert(const std::string& font, const std::string& format, const std::string& folder) {
+int child_convert(const std::string& font, const std::string& format, const std::string& folder,
+                  int runs) {
   QuietStdout out;
   Window w(font, 2);
-  w.window.findChild<QComboBox*>(QStringLiteral("tab3_comboBox"))->setCurrentText(QString::fromStdString(format));
-  w.dialogs.answer_folder_dialog(QString::fromStdString(folder));
-  const double cpu = cpu_seconds();
-  const auto start = Clock::now();
-  w.click("convert_start_button");
-  const double seconds = seconds_since(start);
+  w.window.findChild<QComboBox*>(QStringLiteral("tab3_comboBox"))
+      ->setCurrentText(QString::fromStdString(format));
   const std::string output = folder + "/" + stem_of(font) + "." + format;
-  const bool ok = w.dialogs.messages().isEmpty() && QFileInfo::exists(QString::fromStdString(output));
-  out.print(json_line("convert_" + format, font, seconds, cpu_seconds() - cpu,
-                      ", \"output_bytes\": " + std::to_string(file_size(output)) +
-                          ", \"ok\": " + (ok ? "true" : "false")));
+  std::vector<double> seconds, cpu;
+  for (int run = 0; run < runs; ++run) {
+    std::remove(output.c_str());
+    w.dialogs.answer_folder_dialog(QString::fromStdString(folder));
+    const double cpu_start = cpu_seconds();
+    const auto start = Clock::now();
+    w.click("convert_start_button");
+    seconds.push_back(seconds_since(start));
+    cpu.push_back(cpu_seconds() - cpu_start);
+  }
+  const bool ok =
+      w.dialogs.messages().isEmpty() && QFileInfo::exists(QString::fromStdString(output));
+  out.print(json_line("convert_" + format, font, median(seconds), median(cpu),
+                      ", \"output_bytes\": " + std::to_string(file_size(output)) + ", \"runs\": " +
+                          std::to_string(runs) + ", \"ok\": " + (ok ? "true" : "false")));
   return ok ? 0 : 1;
 }
 
 // From the click until the handler has returned and the window has painted
 // the text: what a user waits for.
-int child_base64(const std::string& font, int runs) {
+// `stock`: the same text put into a QTextEdit with the toolkit's defaults by
+// setPlainText(), as a yardstick for the window's own display settings.
+int child_base64(const std::string& font, int runs, bool stock) {
   QuietStdout out;
   Window w(font, 3);
   auto* area = w.window.findChild<QTextEdit*>(QStringLiteral("base64_text_edit"));
+  const QString text = *glyphkiln::font_to_base64(QString::fromStdString(font));
+  if (stock) {
+    area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  }
   std::vector<double> seconds, cpu;
   for (int run = 0; run < runs; ++run) {
     area->clear();
     QApplication::processEvents();
     const double cpu_start = cpu_seconds();
     const auto start = Clock::now();
-    w.click("base64_get_button");
+    if (stock) {
+      area->setPlainText(text);
+      area->selectAll();
+      area->copy();
+    } else {
+      w.click("base64_get_button");
+    }
     QApplication::processEvents();
     w.window.grab();
     seconds.push_back(seconds_since(start));
@@ -285,9 +311,10 @@ int child_base64(const std::string& font, int runs) {
   }
   const qsizetype chars = QApplication::clipboard()->text().size();
   const bool ok = chars == area->toPlainText().size() && chars > 0;
-  out.print(json_line("base64_get_and_copy", font, median(seconds), median(cpu),
-                      ", \"characters\": " + std::to_string(chars) + ", \"runs\": " +
-                          std::to_string(runs) + ", \"ok\": " + (ok ? "true" : "false")));
+  out.print(json_line(
+      stock ? "base64_stock_qtextedit" : "base64_get_and_copy", font, median(seconds), median(cpu),
+      ", \"characters\": " + std::to_string(chars) + ", \"runs\": " + std::to_string(runs) +
+          ", \"ok\": " + (ok ? "true" : "false")));
   return ok ? 0 : 1;
 }
 
@@ -303,8 +330,10 @@ int run_children(int argc, char** argv) {
   qputenv("PATH", bin.path().toLocal8Bit() + ':' + qgetenv("PATH"));
   QApplication app(argc, argv);
   const std::string mode = argv[2];
-  if (mode == "convert" && argc == 6) return child_convert(argv[3], argv[4], argv[5]);
-  if (mode == "base64" && argc == 5) return child_base64(argv[3], std::atoi(argv[4]));
+  if (mode == "convert" && argc == 7)
+    return child_convert(argv[3], argv[4], argv[5], std::atoi(argv[6]));
+  if ((mode == "base64" || mode == "base64-stock") && argc == 5)
+    return child_base64(argv[3], std::atoi(argv[4]), mode == "base64-stock");
   std::fprintf(stderr, "bench_file_tools: unknown child mode\n");
   return 2;
 }
@@ -318,12 +347,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> fonts;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--only" && i + 1 < argc) only = argv[++i];
-    else fonts.push_back(arg);
+    if (arg == "--runs" && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--only" && i + 1 < argc)
+      only = argv[++i];
+    else
+      fonts.push_back(arg);
   }
   if (fonts.empty())
-    fonts = {bench_fonts() + "/DroidSansFallbackFull.ttf", bench_fonts() + "/NotoSansCJKsc-Regular.otf"};
+    fonts = {bench_fonts() + "/DroidSansFallbackFull.ttf",
+             bench_fonts() + "/NotoSansCJKsc-Regular.otf"};
 
   QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/bench_file_tools-XXXXXX"));
   const std::string dir = scratch.path().toStdString();
@@ -334,6 +367,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "convert") bench_convert(self, fonts, runs, dir);
   if (only.empty() || only == "base64")
     for (const std::string& font : fonts)
-      run_child({self, "--child", "base64", font, std::to_string(runs)}, {}, true);
+      for (const char* mode : {"base64", "base64-stock"})
+        run_child({self, "--child", mode, font, std::to_string(runs)}, {}, true);
   return 0;
 }

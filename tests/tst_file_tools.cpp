@@ -33,7 +33,8 @@ const QString kToolDir = QStringLiteral(GLYPHKILN_SUBSET_TOOL_DIR);
 const QString kFontFacts = QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/font_facts.py");
 const QString kDejaVuTtf = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 const QString kDejaVuWoff2 = QStringLiteral("/usr/share/fonts/woff2/dejavu/DejaVuSans.woff2");
-const QString kCantarell = QStringLiteral("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf");
+const QString kCantarell =
+    QStringLiteral("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf");
 const QString kNeedFont = QStringLiteral("You need to choose a font first");
 
 constexpr int kOpenerGraceMs = 300;
@@ -56,7 +57,8 @@ Run run(const QString& program, const QStringList& arguments) {
 
 QJsonObject font_facts(const QString& path, const QString& chars = {}) {
   const Run facts = run(QStringLiteral("/usr/bin/python3"), {kFontFacts, path, chars});
-  if (facts.exit_code != 0) qWarning("fontTools cannot read %s: %s", qPrintable(path), facts.err.constData());
+  if (facts.exit_code != 0)
+    qWarning("fontTools cannot read %s: %s", qPrintable(path), facts.err.constData());
   return QJsonDocument::fromJson(facts.out).object();
 }
 
@@ -252,9 +254,11 @@ void TestFileTools::tabs_hold_their_widgets_and_texts() {
   QVERIFY(qobject_cast<QTextEdit*>(base64[1]) != nullptr);
   QCOMPARE(qobject_cast<QPushButton*>(base64[2])->text(), QStringLiteral("Copy"));
   auto* link = qobject_cast<QLabel*>(base64[3]);
-  QCOMPARE(link->text(), QStringLiteral("<a href=\"%1\">How to implement Base64 strings in CSS?</a>")
-                             .arg(QLatin1String(glyphkiln::settings::kBase64ArticleUrl)));
-  QVERIFY(QString::fromLatin1(glyphkiln::settings::kBase64ArticleUrl).endsWith(QStringLiteral("/blog/base64")));
+  QCOMPARE(link->text(),
+           QStringLiteral("<a href=\"%1\">How to implement Base64 strings in CSS?</a>")
+               .arg(QLatin1String(glyphkiln::settings::kBase64ArticleUrl)));
+  QVERIFY(QString::fromLatin1(glyphkiln::settings::kBase64ArticleUrl)
+              .endsWith(QStringLiteral("/blog/base64")));
   QVERIFY(link->openExternalLinks());
   QVERIFY(link->wordWrap());
 }
@@ -283,19 +287,22 @@ void TestFileTools::guarded_buttons_need_a_font() {
 void TestFileTools::character_set_leaves_out_white_space_and_repeats_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("characters");
-  QTest::newRow("two spaces and a line feed dropped")
-      << "Hello,  World\n" << "Helo,Wrd";
-  QTest::newRow("only spaces and line feeds give nothing") << "  \n \r\n\t" << "";
+  QTest::newRow("two spaces and a line feed dropped") << "Hello,  World\n"
+                                                      << "Helo,Wrd";
+  QTest::newRow("only spaces and line feeds give nothing") << "  \n \r\n\t"
+                                                           << "";
   const QString every_space = QString::fromUcs4(
       U"\t\n\v\f\r\x1C\x1D\x1E\x1F \x85\xA0\u1680\u2000\u2001\u2002\u2003\u2004\u2005"
       U"\u2006\u2007\u2008\u2009\u200A\u2028\u2029\u202F\u205F\u3000");
   QCOMPARE(every_space.size(), 29);
-  QTest::newRow("all 29 white-space code points dropped") << every_space + "x" << "x";
+  QTest::newRow("all 29 white-space code points dropped") << every_space + "x"
+                                                          << "x";
   QTest::newRow("near white space stays (U+200B, U+FEFF, U+180E)")
       << QString::fromUcs4(U"\u200B\uFEFF\u180E") << QString::fromUcs4(U"\u200B\uFEFF\u180E");
   QTest::newRow("a character outside the BMP counts once")
       << QString::fromUcs4(U"\U0001F600a\U0001F600") << QString::fromUcs4(U"\U0001F600a");
-  QTest::newRow("punctuation and symbols stay, each once") << "\"';&|$}{--" << "\"';&|$}{-";
+  QTest::newRow("punctuation and symbols stay, each once") << "\"';&|$}{--"
+                                                           << "\"';&|$}{-";
 }
 
 void TestFileTools::character_set_leaves_out_white_space_and_repeats() {
@@ -310,20 +317,26 @@ void TestFileTools::output_names_follow_the_base_name_rules_data() {
   QTest::addColumn<QString>("subset_name");
   QTest::addColumn<QString>("woff_name");
   QTest::newRow("Windows-style path with a space")
-      << "C:/fonts/My Font.ttf" << false << "My Font-min.ttf" << "My Font.woff";
+      << "C:/fonts/My Font.ttf" << false << "My Font-min.ttf"
+      << "My Font.woff";
   QTest::newRow("WOFF2 keeps its extension") << "/f/Sample.woff2" << false << "Sample-min.woff2"
                                              << "Sample.woff";
-  QTest::newRow("no extension") << "/f/Sample" << false << "Sample-min" << "Sample.woff";
+  QTest::newRow("no extension") << "/f/Sample" << false << "Sample-min"
+                                << "Sample.woff";
   QTest::newRow("leading dot is not an extension") << "/f/.hidden" << false << ".hidden-min"
                                                    << ".hidden.woff";
-  QTest::newRow("only leading dots") << "/f/..ttf" << false << "..ttf-min" << "..ttf.woff";
-  QTest::newRow("last dot splits") << "/f/a.b.c" << false << "a.b-min.c" << "a.b.woff";
+  QTest::newRow("only leading dots") << "/f/..ttf" << false << "..ttf-min"
+                                     << "..ttf.woff";
+  QTest::newRow("last dot splits") << "/f/a.b.c" << false << "a.b-min.c"
+                                   << "a.b.woff";
   QTest::newRow("dot in a folder name only") << "/f.d/Sample" << false << "Sample-min"
                                              << "Sample.woff";
   QTest::newRow("backslash separates on Windows")
-      << "C:\\fonts\\My Font.ttf" << true << "My Font-min.ttf" << "My Font.woff";
+      << "C:\\fonts\\My Font.ttf" << true << "My Font-min.ttf"
+      << "My Font.woff";
   QTest::newRow("backslash is a name character elsewhere")
-      << "/f/a\\b.ttf" << false << "a\\b-min.ttf" << "a\\b.woff";
+      << "/f/a\\b.ttf" << false << "a\\b-min.ttf"
+      << "a\\b.woff";
 }
 
 void TestFileTools::output_names_follow_the_base_name_rules() {
@@ -342,15 +355,17 @@ void TestFileTools::filter_gives_the_tool_three_whole_arguments() {
   const QString fake = make_folder(QStringLiteral("fake-tool"));
   const QString args_log = scratch_.filePath(QStringLiteral("tool.args"));
   const QString cwd_log = scratch_.filePath(QStringLiteral("tool.cwd"));
-  write_script(fake + QStringLiteral("/glyphkiln-subset"),
-               QStringLiteral("printf '%s\\0' \"$@\" > '%1'\npwd > '%2'\n: > \"${3#--output-file=}\"\n")
-                   .arg(args_log, cwd_log));
+  write_script(
+      fake + QStringLiteral("/glyphkiln-subset"),
+      QStringLiteral("printf '%s\\0' \"$@\" > '%1'\npwd > '%2'\n: > \"${3#--output-file=}\"\n")
+          .arg(args_log, cwd_log));
   use_tool_dir(fake);
   const QString font = place_font(kDejaVuTtf, QStringLiteral("My Font.ttf"));
   const QString out = make_folder(QStringLiteral("out $dir;&"));
   choose(font);
 
-  window_->findChild<QTextEdit*>(QStringLiteral("tab2_text_edit"))->setPlainText(QStringLiteral("Hello,  World\n"));
+  window_->findChild<QTextEdit*>(QStringLiteral("tab2_text_edit"))
+      ->setPlainText(QStringLiteral("Hello,  World\n"));
   dialogs_->answer_folder_dialog(out);
   click("filter_start_button");
 
@@ -362,7 +377,8 @@ void TestFileTools::filter_gives_the_tool_three_whole_arguments() {
   QByteArray characters = args[1].mid(7);
   std::sort(characters.begin(), characters.end());
   QCOMPARE(characters, QByteArray(",HWdelor"));  // any order will do
-  QCOMPARE(QString::fromUtf8(args[2]), QStringLiteral("--output-file=") + out + QStringLiteral("/My Font-min.ttf"));
+  QCOMPARE(QString::fromUtf8(args[2]),
+           QStringLiteral("--output-file=") + out + QStringLiteral("/My Font-min.ttf"));
   QCOMPARE(QString::fromUtf8(read_all(cwd_log)).trimmed(), QDir::currentPath());
   QTRY_COMPARE(opener_calls(), QStringList{out});
 }
@@ -371,15 +387,18 @@ void TestFileTools::filter_writes_the_subset_with_the_real_tool() {
   const QString font = place_font(kDejaVuWoff2, QStringLiteral("Sample.woff2"));
   const QString out = make_folder(QStringLiteral("subset-out"));
   choose(font);
-  window_->findChild<QTextEdit*>(QStringLiteral("tab2_text_edit"))->setPlainText(QStringLiteral("Hello,  World\n"));
+  window_->findChild<QTextEdit*>(QStringLiteral("tab2_text_edit"))
+      ->setPlainText(QStringLiteral("Hello,  World\n"));
   dialogs_->answer_folder_dialog(out);
   click("filter_start_button");
 
   QCOMPARE(dialogs_->message_texts(), QStringList{});
   QCOMPARE(entries(out), QStringList{QStringLiteral("Sample-min.woff2")});
-  const QJsonObject facts = font_facts(out + QStringLiteral("/Sample-min.woff2"), QStringLiteral("Hello, World"));
+  const QJsonObject facts =
+      font_facts(out + QStringLiteral("/Sample-min.woff2"), QStringLiteral("Hello, World"));
   QCOMPARE(facts[QStringLiteral("flavor")].toString(), QStringLiteral("woff2"));
-  QCOMPARE(facts[QStringLiteral("mapped")].toString(), QStringLiteral("Helo,Wrd"));  // no space: dropped
+  QCOMPARE(facts[QStringLiteral("mapped")].toString(),
+           QStringLiteral("Helo,Wrd"));  // no space: dropped
   QTRY_COMPARE(opener_calls(), QStringList{out});
 }
 
@@ -387,14 +406,19 @@ void TestFileTools::filter_failure_is_told_once_data() {
   QTest::addColumn<QString>("script");  // the fake tool's body; empty: no tool at all
   QTest::addColumn<QString>("reason");
   QTest::newRow("no tool beside the program or on PATH")
-      << "" << "the subsetting command glyphkiln-subset is neither beside the program nor on PATH";
+      << ""
+      << "the subsetting command glyphkiln-subset is neither beside the program nor on PATH";
   QTest::newRow("tool exits non-zero: its own reason is shown")
-      << "echo 'glyphkiln-subset: the font is cursed' >&2\nexit 1\n" << "the font is cursed";
+      << "echo 'glyphkiln-subset: the font is cursed' >&2\nexit 1\n"
+      << "the font is cursed";
   QTest::newRow("tool exits non-zero without a reason")
-      << "exit 3\n" << "glyphkiln-subset ended with exit code 3";
+      << "exit 3\n"
+      << "glyphkiln-subset ended with exit code 3";
   QTest::newRow("tool ends well but writes nothing")
-      << "exit 0\n" << "the subsetting command glyphkiln-subset ended without writing the output file";
-  QTest::newRow("tool crashes") << "kill -SEGV $$\n" << "the subsetting command glyphkiln-subset crashed";
+      << "exit 0\n"
+      << "the subsetting command glyphkiln-subset ended without writing the output file";
+  QTest::newRow("tool crashes") << "kill -SEGV $$\n"
+                                << "the subsetting command glyphkiln-subset crashed";
 }
 
 void TestFileTools::filter_failure_is_told_once() {
@@ -409,8 +433,10 @@ void TestFileTools::filter_failure_is_told_once() {
   dialogs_->answer_folder_dialog(out);
   click("filter_start_button");
 
-  QCOMPARE(dialogs_->message_texts(),
-           QStringList{QStringLiteral("Cannot subset %1 into %2/Sample-min.ttf: %3.").arg(font, out, reason)});
+  QCOMPARE(
+      dialogs_->message_texts(),
+      QStringList{
+          QStringLiteral("Cannot subset %1 into %2/Sample-min.ttf: %3.").arg(font, out, reason)});
   QCOMPARE(entries(out), QStringList{});
   QTest::qWait(kOpenerGraceMs);
   QCOMPARE(opener_calls(), QStringList{});  // the folder holds nothing new
@@ -426,14 +452,26 @@ void TestFileTools::conversion_writes_the_chosen_container_data() {
   QTest::addColumn<QString>("output");
   QTest::addColumn<QString>("flavor");
   QTest::addColumn<QString>("outlines");
-  QTest::newRow("Sample.woff2 to ttf") << kDejaVuWoff2 << "Sample.woff2" << "ttf" << "Sample.ttf"
-                                       << "sfnt" << "glyf";
-  QTest::newRow("Sample.ttf to woff2") << kDejaVuTtf << "Sample.ttf" << "woff2" << "Sample.woff2"
-                                       << "woff2" << "glyf";
-  QTest::newRow("Sample without extension to woff") << kDejaVuTtf << "Sample" << "woff"
-                                                    << "Sample.woff" << "woff" << "glyf";
-  QTest::newRow("CFF to ttf keeps its CFF outlines")
-      << kCantarell << "Cantarell-Regular.otf" << "ttf" << "Cantarell-Regular.ttf" << "sfnt" << "CFF";
+  QTest::newRow("Sample.woff2 to ttf") << kDejaVuWoff2 << "Sample.woff2"
+                                       << "ttf"
+                                       << "Sample.ttf"
+                                       << "sfnt"
+                                       << "glyf";
+  QTest::newRow("Sample.ttf to woff2") << kDejaVuTtf << "Sample.ttf"
+                                       << "woff2"
+                                       << "Sample.woff2"
+                                       << "woff2"
+                                       << "glyf";
+  QTest::newRow("Sample without extension to woff") << kDejaVuTtf << "Sample"
+                                                    << "woff"
+                                                    << "Sample.woff"
+                                                    << "woff"
+                                                    << "glyf";
+  QTest::newRow("CFF to ttf keeps its CFF outlines") << kCantarell << "Cantarell-Regular.otf"
+                                                     << "ttf"
+                                                     << "Cantarell-Regular.ttf"
+                                                     << "sfnt"
+                                                     << "CFF";
 }
 
 // fontTools must read back the source's glyphs, character map and metrics.
@@ -471,7 +509,8 @@ void TestFileTools::conversion_in_place_rewrites_the_source_safely() {
   QVERIFY(QFile::copy(kDejaVuTtf, font));
   const QByteArray original = read_all(font);
   choose(font);
-  window_->findChild<QComboBox*>(QStringLiteral("tab3_comboBox"))->setCurrentText(QStringLiteral("ttf"));
+  window_->findChild<QComboBox*>(QStringLiteral("tab3_comboBox"))
+      ->setCurrentText(QStringLiteral("ttf"));
   dialogs_->answer_folder_dialog(folder);
   click("convert_start_button");
 
@@ -519,14 +558,15 @@ void TestFileTools::slow_conversion_waits_in_a_busy_dialog_while_the_window_runs
 }
 
 void TestFileTools::conversion_failure_is_told_once_data() {
-  QTest::addColumn<QString>("damage");  // what happens to the chosen font before the click
+  QTest::addColumn<QString>("damage");   // what happens to the chosen font before the click
   QTest::addColumn<QString>("message");  // "@f" the font, "@o" the output folder
-  QTest::newRow("font removed after it was chosen")
-      << "remove" << "Cannot read @f: No such file or directory.";
+  QTest::newRow("font removed after it was chosen") << "remove"
+                                                    << "Cannot read @f: No such file or directory.";
   QTest::newRow("font overwritten by something else")
-      << "overwrite" << "Cannot read @f: the file is not a font: it starts with 'PK'.";
-  QTest::newRow("output name taken by a folder")
-      << "block" << "Cannot write @o/Sample.woff: ";
+      << "overwrite"
+      << "Cannot read @f: the file is not a font: it starts with 'PK'.";
+  QTest::newRow("output name taken by a folder") << "block"
+                                                 << "Cannot write @o/Sample.woff: ";
 }
 
 void TestFileTools::conversion_failure_is_told_once() {
@@ -538,7 +578,8 @@ void TestFileTools::conversion_failure_is_told_once() {
   if (damage == QLatin1String("remove")) QVERIFY(QFile::remove(font));
   if (damage == QLatin1String("overwrite")) write_all(font, "PK\3\4 an archive, not a font");
   if (damage == QLatin1String("block")) QVERIFY(QDir(out).mkdir(QStringLiteral("Sample.woff")));
-  window_->findChild<QComboBox*>(QStringLiteral("tab3_comboBox"))->setCurrentText(QStringLiteral("woff"));
+  window_->findChild<QComboBox*>(QStringLiteral("tab3_comboBox"))
+      ->setCurrentText(QStringLiteral("woff"));
   dialogs_->answer_folder_dialog(out);
   click("convert_start_button");
 
@@ -546,8 +587,9 @@ void TestFileTools::conversion_failure_is_told_once() {
   QCOMPARE(messages.size(), 1);
   message.replace(QStringLiteral("@f"), font).replace(QStringLiteral("@o"), out);
   QVERIFY2(messages[0].startsWith(message), qPrintable(messages[0]));
-  QCOMPARE(entries(out), damage == QLatin1String("block") ? QStringList{QStringLiteral("Sample.woff")}
-                                                         : QStringList{});
+  QCOMPARE(entries(out), damage == QLatin1String("block")
+                             ? QStringList{QStringLiteral("Sample.woff")}
+                             : QStringList{});
   QCOMPARE(entries(out + QStringLiteral("/Sample.woff")), QStringList{});
   QTest::qWait(kOpenerGraceMs);
   QCOMPARE(opener_calls(), QStringList{});
@@ -585,8 +627,8 @@ void TestFileTools::get_and_copy_shows_and_copies_the_file_as_stored() {
   const QString text = area->toPlainText();
   QVERIFY(!text.contains(u'\n'));
   QCOMPARE(QByteArray::fromBase64(text.toLatin1()), read_all(font));  // not decompressed
-  QVERIFY(text.startsWith(QStringLiteral("d09GMg")));                  // "wOF2"
-  QCOMPARE(area->textCursor().selectedText(), text);                   // left selected
+  QVERIFY(text.startsWith(QStringLiteral("d09GMg")));                 // "wOF2"
+  QCOMPARE(area->textCursor().selectedText(), text);                  // left selected
   const QMimeData* copied = QApplication::clipboard()->mimeData();
   QCOMPARE(copied->text(), text);
   QVERIFY(copied->hasHtml());  // the text area's own copy, rich form beside

@@ -18,7 +18,8 @@ const QString kFontFacts = QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/f
 const QString kDejaVuTtf = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 const QString kDejaVuWoff = QStringLiteral("/usr/share/fonts/woff/dejavu/DejaVuSans.woff");
 const QString kDejaVuWoff2 = QStringLiteral("/usr/share/fonts/woff2/dejavu/DejaVuSans.woff2");
-const QString kCantarell = QStringLiteral("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf");
+const QString kCantarell =
+    QStringLiteral("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf");
 
 struct Run {
   int exit_code = -1;
@@ -35,22 +36,25 @@ Run run(const QString& program, const QStringList& arguments, const QString& dir
           process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
-Run subset(const QString& font, const QString& text, const QString& output, const QString& directory = {}) {
-  return run(kTool, {font, QStringLiteral("--text=") + text, QStringLiteral("--output-file=") + output},
+Run subset(const QString& font, const QString& text, const QString& output,
+           const QString& directory = {}) {
+  return run(kTool,
+             {font, QStringLiteral("--text=") + text, QStringLiteral("--output-file=") + output},
              directory);
 }
 
 QJsonObject font_facts(const QString& path, const QString& chars = {}) {
   const Run facts = run(QStringLiteral("/usr/bin/python3"), {kFontFacts, path, chars});
-  if (facts.exit_code != 0) qWarning("fontTools cannot read %s: %s", qPrintable(path), facts.err.constData());
+  if (facts.exit_code != 0)
+    qWarning("fontTools cannot read %s: %s", qPrintable(path), facts.err.constData());
   return QJsonDocument::fromJson(facts.out).object();
 }
 
 // Fails the test with OTS's own words when it refuses the font.
-#define VERIFY_OTS_ACCEPTS(path)                                                   \
-  do {                                                                             \
-    const Run ots = run(QStringLiteral("ots-sanitize"), {path});                   \
-    QVERIFY2(ots.exit_code == 0, (ots.out + ots.err).constData());                 \
+#define VERIFY_OTS_ACCEPTS(path)                                   \
+  do {                                                             \
+    const Run ots = run(QStringLiteral("ots-sanitize"), {path});   \
+    QVERIFY2(ots.exit_code == 0, (ots.out + ots.err).constData()); \
   } while (false)
 
 // Each character once, in the order of first appearance.
@@ -98,10 +102,14 @@ void TestSubsetTool::output_keeps_source_container_and_characters_data() {
   QTest::addColumn<QString>("source");
   QTest::addColumn<QString>("flavor");
   QTest::addColumn<QString>("outlines");
-  QTest::newRow("TrueType stays plain TrueType") << kDejaVuTtf << "sfnt" << "glyf";
-  QTest::newRow("CFF stays plain CFF") << kCantarell << "sfnt" << "CFF";
-  QTest::newRow("WOFF gives WOFF") << kDejaVuWoff << "woff" << "glyf";
-  QTest::newRow("WOFF2 gives a real WOFF2") << kDejaVuWoff2 << "woff2" << "glyf";
+  QTest::newRow("TrueType stays plain TrueType") << kDejaVuTtf << "sfnt"
+                                                 << "glyf";
+  QTest::newRow("CFF stays plain CFF") << kCantarell << "sfnt"
+                                       << "CFF";
+  QTest::newRow("WOFF gives WOFF") << kDejaVuWoff << "woff"
+                                   << "glyf";
+  QTest::newRow("WOFF2 gives a real WOFF2") << kDejaVuWoff2 << "woff2"
+                                            << "glyf";
 }
 
 // "中" is in none of these fonts: a character the source does not map is
@@ -147,12 +155,15 @@ void TestSubsetTool::awkward_arguments_reach_the_tool_whole_data() {
   QTest::addColumn<QString>("font_name");  // the source, copied under this name
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("output_name");
-  QTest::newRow("shell characters and a leading '-' in the text")
-      << "plain.ttf" << "-\"'`;&|$(){}<>*?\\#~!" << "shell-min.ttf";
-  QTest::newRow("font path and output path with spaces")
-      << "My Font.ttf" << "Abc" << "out dir/My Font-min.ttf";
-  QTest::newRow("font path starting with '-' is still the font")
-      << "-dash.ttf" << "Abc" << "-dash-min.ttf";
+  QTest::newRow("shell characters and a leading '-' in the text") << "plain.ttf"
+                                                                  << "-\"'`;&|$(){}<>*?\\#~!"
+                                                                  << "shell-min.ttf";
+  QTest::newRow("font path and output path with spaces") << "My Font.ttf"
+                                                         << "Abc"
+                                                         << "out dir/My Font-min.ttf";
+  QTest::newRow("font path starting with '-' is still the font") << "-dash.ttf"
+                                                                 << "Abc"
+                                                                 << "-dash-min.ttf";
   QTest::newRow("character outside the BMP (Old Italic A)")
       << "plain.ttf" << QString::fromUcs4(U"A\U00010300") << "math-min.ttf";
 }
@@ -206,12 +217,13 @@ void TestSubsetTool::failure_exits_non_zero_with_a_reason_and_no_file_data() {
       << "cannot write @/no/such/folder/x.ttf";
   QTest::newRow("no arguments") << QStringList{} << 2 << "expected three arguments";
   QTest::newRow("font only") << QStringList{kDejaVuTtf} << 2 << "expected three arguments";
-  QTest::newRow("option given twice") << QStringList{kDejaVuTtf, text, text} << 2
-                                      << "unexpected argument '--text=abc'";
+  QTest::newRow("option given twice")
+      << QStringList{kDejaVuTtf, text, text} << 2 << "unexpected argument '--text=abc'";
   QTest::newRow("unknown option") << QStringList{kDejaVuTtf, text, QStringLiteral("--flavor=woff")}
                                   << 2 << "unexpected argument '--flavor=woff'";
-  QTest::newRow("empty output path") << QStringList{kDejaVuTtf, text, QStringLiteral("--output-file=")}
-                                     << 2 << "the output path is empty";
+  QTest::newRow("empty output path")
+      << QStringList{kDejaVuTtf, text, QStringLiteral("--output-file=")} << 2
+      << "the output path is empty";
 }
 
 void TestSubsetTool::failure_exits_non_zero_with_a_reason_and_no_file() {
@@ -241,7 +253,8 @@ void TestSubsetTool::help_documents_the_exit_codes() {
   const Run help = run(kTool, {QStringLiteral("--help")});
   QCOMPARE(help.exit_code, 0);
   const QString text = QString::fromUtf8(help.out);
-  QVERIFY(text.startsWith(QStringLiteral("usage: glyphkiln-subset FONT --text=CHARS --output-file=PATH")));
+  QVERIFY(text.startsWith(
+      QStringLiteral("usage: glyphkiln-subset FONT --text=CHARS --output-file=PATH")));
   for (const char* code : {"  0  ", "  1  ", "  2  "}) QVERIFY(text.contains(QLatin1String(code)));
 }
 

@@ -3,8 +3,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "build_settings.h"
 #include "busy_task.h"
@@ -17,6 +22,25 @@ namespace {
 // Below this many characters the text area lays the text out in well under
 // a tenth of a second, so no busy dialog is worth showing.
 constexpr qsizetype kBusyLayoutChars = 500'000;
+
+// What setPlainText() does, less one pass over the text. A paragraph's layout
+// data (glyphs and break attributes, some 40 bytes a character) is freed as
+// soon as the paragraph is laid out, and placing the cursor right after
+// builds it again in full: for one paragraph of 5.4 M characters that second
+// pass costs a third of the whole. Keeping it cached through the insertion
+// saves the pass; turning the cache off again lets the next relayout (a
+// resize) free it, so nothing stays held.
+void show_plain_text(QTextEdit* area, const QString& text) {
+  area->clear();  // also empties the undo history, as setPlainText() does
+  QTextDocument* document = area->document();
+  QTextLayout* layout = document->firstBlock().layout();
+  layout->setCacheEnabled(true);
+  const bool undo = document->isUndoRedoEnabled();
+  document->setUndoRedoEnabled(false);
+  QTextCursor(document).insertText(text);
+  document->setUndoRedoEnabled(undo);
+  layout->setCacheEnabled(false);
+}
 
 }  // namespace
 
@@ -32,9 +56,8 @@ void MainWindow::initBase64UI() {
   // is what "Get And Copy" costs. Base64 has no word boundaries to respect,
   // so wrapping anywhere still wraps at the widget's width while skipping the
   // search for them; and a scroll bar that is always there keeps its arrival
-  // from narrowing the area and laying the whole paragraph out a second time.
-  // Together they take DroidSansFallbackFull's 5.4 M characters from about
-  // 7.4 s to 2.5 s of processor time here.
+  // from narrowing the area and laying the whole paragraph out again (see
+  // show_plain_text for the last pass saved).
   base64_text_edit->setWordWrapMode(QTextOption::WrapAnywhere);
   base64_text_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   layout->addWidget(base64_text_edit);
@@ -56,18 +79,20 @@ void MainWindow::initBase64UI() {
 
 void MainWindow::onGetBase64() {
   if (!font_guard()) return;
-  const glyphkiln::Result<QString> text = glyphkiln::run_busy(
-      this, tr("Reading the font…"), [path = font_path] { return glyphkiln::font_to_base64(path); });
+  const glyphkiln::Result<QString> text =
+      glyphkiln::run_busy(this, tr("Reading the font…"),
+                          [path = font_path] { return glyphkiln::font_to_base64(path); });
   if (!text) {
-    show_message_box(tr("Cannot read %1: %2.")
-                         .arg(QDir::toNativeSeparators(font_path), QString::fromStdString(text.reason())));
+    show_message_box(
+        tr("Cannot read %1: %2.")
+            .arg(QDir::toNativeSeparators(font_path), QString::fromStdString(text.reason())));
     return;
   }
   // Laying out one line of millions of characters is the slow part, and it
   // belongs to the user-interface thread; the busy state shows meanwhile.
   std::optional<glyphkiln::BusyScope> busy;
   if (text->size() > kBusyLayoutChars) busy.emplace(this, tr("Showing the Base64 text…"));
-  base64_text_edit->setPlainText(*text);
+  show_plain_text(base64_text_edit, *text);
   onCopyBase64();
 }
 

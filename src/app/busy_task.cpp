@@ -86,6 +86,8 @@ BusyScope::BusyScope(QWidget* parent, const QString& label)
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-BusyScope::~BusyScope() { QApplication::restoreOverrideCursor(); }
+BusyScope::~BusyScope() {
+  QApplication::restoreOverrideCursor();
+}
 
 }  // namespace glyphkiln

@@ -21,7 +21,9 @@ glyphkiln::Container container_for(const QString& format) {
   return glyphkiln::Container::Sfnt;  // "ttf": CFF outlines stay CFF, only the name says .ttf
 }
 
-QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString native(const QString& path) {
+  return QDir::toNativeSeparators(path);
+}
 
 // The font read afresh from `source` and written whole to `target`. The new
 // file is complete in memory before `target` is opened, and QSaveFile
@@ -72,7 +74,8 @@ void MainWindow::on_convert_click() {
   const QString folder = QFileDialog::getExistingDirectory(this, tr("Select Directory"));
   if (folder.isEmpty()) return;
   const QString format = tab3_comboBox->currentText();
-  const QString target = folder + QLatin1Char('/') + glyphkiln::converted_file_name(font_path, format);
+  const QString target =
+      folder + QLatin1Char('/') + glyphkiln::converted_file_name(font_path, format);
 
   const glyphkiln::Status written =
       glyphkiln::run_busy(this, tr("Converting the font…"), [source = font_path, target, format] {

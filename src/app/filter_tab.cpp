@@ -32,10 +32,9 @@ void MainWindow::save_files_sub() {
   const QString target = folder + QLatin1Char('/') + glyphkiln::subset_file_name(font_path);
   const QString text = tab2_text_edit->toPlainText();
 
-  const glyphkiln::Status made =
-      glyphkiln::run_busy(this, tr("Subsetting the font…"), [source = font_path, text, target] {
-        return glyphkiln::sub_font(source, text, target);
-      });
+  const glyphkiln::Status made = glyphkiln::run_busy(
+      this, tr("Subsetting the font…"),
+      [source = font_path, text, target] { return glyphkiln::sub_font(source, text, target); });
   // After a failure the folder stays closed: it holds nothing new, and a
   // file manager opening over the message would bury it.
   if (!made) {

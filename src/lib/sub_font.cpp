@@ -21,7 +21,9 @@ QString tool_reason(const QByteArray& errors, int exit_code) {
     if (line->startsWith(kToolPrefix))
       return QString::fromUtf8(line->mid(static_cast<qsizetype>(sizeof kToolPrefix) - 1)).trimmed();
   }
-  return QStringLiteral("%1 ended with exit code %2").arg(QLatin1String(kSubsetToolName)).arg(exit_code);
+  return QStringLiteral("%1 ended with exit code %2")
+      .arg(QLatin1String(kSubsetToolName))
+      .arg(exit_code);
 }
 
 void pass_on(const QByteArray& errors) {
@@ -100,7 +102,8 @@ Status sub_font(const QString& path, const QString& text, const QString& targetN
 
   if (process.exitStatus() == QProcess::CrashExit)
     return Failure{std::string("the subsetting command ") + kSubsetToolName + " crashed"};
-  if (process.exitCode() != 0) return Failure{tool_reason(errors, process.exitCode()).toStdString()};
+  if (process.exitCode() != 0)
+    return Failure{tool_reason(errors, process.exitCode()).toStdString()};
   if (!QFileInfo::exists(targetName))
     return Failure{std::string("the subsetting command ") + kSubsetToolName +
                    " ended without writing the output file"};

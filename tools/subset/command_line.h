@@ -10,10 +10,10 @@ namespace glyphkiln::subset {
 
 // Exit codes, also listed by --help.
 enum ExitCode : int {
-  kExitOk = 0,       // the subset font was written
-  kExitFailed = 1,   // the font is missing, unreadable or not a font, or the
-                     // subset could not be made, checked or written
-  kExitUsage = 2,    // the arguments are not the ones above
+  kExitOk = 0,      // the subset font was written
+  kExitFailed = 1,  // the font is missing, unreadable or not a font, or the
+                    // subset could not be made, checked or written
+  kExitUsage = 2,   // the arguments are not the ones above
 };
 
 // `arguments` without the program name. Writes the help to standard output,

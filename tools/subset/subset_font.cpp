@@ -35,8 +35,8 @@ constexpr const char* kCollection =
 FacePtr make_face(Bytes sfnt) {
   // The blob borrows `sfnt`, which outlives every use of the face.
   BlobPtr blob(hb_blob_create(reinterpret_cast<const char*>(sfnt.data()),
-                              static_cast<unsigned>(sfnt.size()), HB_MEMORY_MODE_READONLY,
-                              nullptr, nullptr));
+                              static_cast<unsigned>(sfnt.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                              nullptr));
   return FacePtr(hb_face_create(blob.get(), 0));
 }
 
@@ -52,7 +52,8 @@ Result<InputPtr> make_input(const std::u32string& characters) {
   // By default only a list of common features survives, so a font loses its
   // stylistic sets, fractions and the like. The inverse of the empty set is
   // every tag; scripts already default to all, set here so it stays so.
-  for (hb_subset_sets_t kind : {HB_SUBSET_SETS_LAYOUT_FEATURE_TAG, HB_SUBSET_SETS_LAYOUT_SCRIPT_TAG}) {
+  for (hb_subset_sets_t kind :
+       {HB_SUBSET_SETS_LAYOUT_FEATURE_TAG, HB_SUBSET_SETS_LAYOUT_SCRIPT_TAG}) {
     hb_set_t* tags = hb_subset_input_set(input.get(), kind);
     hb_set_clear(tags);
     hb_set_invert(tags);
@@ -64,18 +65,18 @@ Result<InputPtr> make_input(const std::u32string& characters) {
 // closing 0xFFFF segment every format 4 subtable ends with.
 ByteBuffer empty_cmap() {
   Writer cmap;
-  cmap.u16(0);   // version
-  cmap.u16(1);   // one encoding record
-  cmap.u16(3);   // Windows
-  cmap.u16(1);   // Unicode BMP
-  cmap.u32(12);  // subtable offset
-  cmap.u16(4);   // format
-  cmap.u16(24);  // length
-  cmap.u16(0);   // language
-  cmap.u16(2);   // segCountX2
-  cmap.u16(2);   // searchRange
-  cmap.u16(0);   // entrySelector
-  cmap.u16(0);   // rangeShift
+  cmap.u16(0);       // version
+  cmap.u16(1);       // one encoding record
+  cmap.u16(3);       // Windows
+  cmap.u16(1);       // Unicode BMP
+  cmap.u32(12);      // subtable offset
+  cmap.u16(4);       // format
+  cmap.u16(24);      // length
+  cmap.u16(0);       // language
+  cmap.u16(2);       // segCountX2
+  cmap.u16(2);       // searchRange
+  cmap.u16(0);       // entrySelector
+  cmap.u16(0);       // rangeShift
   cmap.u16(0xFFFF);  // endCode
   cmap.u16(0);       // reservedPad
   cmap.u16(0xFFFF);  // startCode
@@ -157,11 +158,16 @@ struct Source {
 
 Result<Container> source_container(Bytes file) {
   switch (detect_kind(file)) {
-    case FileKind::Sfnt: return Container::Sfnt;
-    case FileKind::Woff: return Container::Woff;
-    case FileKind::Woff2: return Container::Woff2;
-    case FileKind::Collection: break;
-    case FileKind::NotAFont: return Failure{not_a_font_reason(file)};
+    case FileKind::Sfnt:
+      return Container::Sfnt;
+    case FileKind::Woff:
+      return Container::Woff;
+    case FileKind::Woff2:
+      return Container::Woff2;
+    case FileKind::Collection:
+      break;
+    case FileKind::NotAFont:
+      return Failure{not_a_font_reason(file)};
   }
   return Failure{kCollection};
 }
@@ -215,14 +221,16 @@ Result<ByteBuffer> subset_font_file(Bytes file, const std::u32string& characters
   if (glyph_count == 0) return Failure{"the font has no glyphs"};
   // A damaged cmap maps nothing, as when the font is opened elsewhere.
   if (const std::optional<Bytes> cmap = font.directory.table(font.sfnt, tag("cmap"))) {
-    if (Result<UnicodeMap> map = read_cmap(*cmap, glyph_count)) font.unicode_map = std::move(map).value();
+    if (Result<UnicodeMap> map = read_cmap(*cmap, glyph_count))
+      font.unicode_map = std::move(map).value();
   }
 
   Result<ByteBuffer> sfnt = subset_face(face.get(), characters);
   if (!sfnt) return sfnt;
   Result<ByteBuffer> wrapped = wrap(*sfnt, font.container);
   if (!wrapped) return wrapped;
-  if (Status checked = verify(font, *wrapped, characters); !checked) return Failure{checked.reason()};
+  if (Status checked = verify(font, *wrapped, characters); !checked)
+    return Failure{checked.reason()};
   return wrapped;
 }
 
