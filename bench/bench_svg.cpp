@@ -34,26 +34,36 @@ void append(std::string& out, char command, std::initializer_list<float> numbers
 hb_draw_funcs_t* floor_funcs() {
   hb_draw_funcs_t* funcs = hb_draw_funcs_create();
   hb_draw_funcs_set_move_to_func(
-      funcs, [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*) {
+      funcs,
+      [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*) {
         append(*static_cast<std::string*>(d), 'M', {x, y});
-      }, nullptr, nullptr);
+      },
+      nullptr, nullptr);
   hb_draw_funcs_set_line_to_func(
-      funcs, [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*) {
+      funcs,
+      [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*) {
         append(*static_cast<std::string*>(d), 'L', {x, y});
-      }, nullptr, nullptr);
+      },
+      nullptr, nullptr);
   hb_draw_funcs_set_quadratic_to_func(
-      funcs, [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float cx, float cy, float x, float y,
-                void*) { append(*static_cast<std::string*>(d), 'Q', {cx, cy, x, y}); },
+      funcs,
+      [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
+        append(*static_cast<std::string*>(d), 'Q', {cx, cy, x, y});
+      },
       nullptr, nullptr);
   hb_draw_funcs_set_cubic_to_func(
-      funcs, [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float ax, float ay, float bx, float by,
-                float x, float y, void*) {
+      funcs,
+      [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float ax, float ay, float bx, float by,
+         float x, float y, void*) {
         append(*static_cast<std::string*>(d), 'C', {ax, ay, bx, by, x, y});
-      }, nullptr, nullptr);
+      },
+      nullptr, nullptr);
   hb_draw_funcs_set_close_path_func(
-      funcs, [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, void*) {
+      funcs,
+      [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, void*) {
         static_cast<std::string*>(d)->push_back('Z');
-      }, nullptr, nullptr);
+      },
+      nullptr, nullptr);
   return funcs;
 }
 

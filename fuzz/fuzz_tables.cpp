@@ -24,9 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       break;
     }
-    case 1: (void)read_name(table); break;
-    case 2: (void)read_os2(table); break;
-    case 3: (void)read_hhea(table); break;
+    case 1:
+      (void)read_name(table);
+      break;
+    case 2:
+      (void)read_os2(table);
+      break;
+    case 3:
+      (void)read_hhea(table);
+      break;
   }
   return 0;
 }

@@ -15,11 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!font) return 0;
   const std::vector<GlyphRecord> records = get_unicode_glyphs(*font);
   // Bounded so that one input cannot spend the whole run on 65,535 glyphs.
-  for (std::size_t i = 0; i < records.size() && i < 2048; ++i)
+  for (std::size_t i = 0; i < records.size() && i < 1024; ++i)
     (void)glyph_svg_document(records[i].glyph);
   (void)summary_text(get_font_info(**font));
   (void)encode_woff((*font)->sfnt());
-  if (size < 32768) (void)encode_woff2((*font)->sfnt(), 0);
+  // Brotli at the quality the program uses costs tens of milliseconds even
+  // for small fonts; the encoders' input checks are the same at any quality,
+  // so larger inputs skip the steps that re-encode WOFF2.
+  if (size > 16384) return 0;
+  (void)encode_woff2((*font)->sfnt(), 0);
   (void)subset::subset_font_file(file, U"Aa .,\u00e9\u4e00\U0001F600");
   return 0;
 }

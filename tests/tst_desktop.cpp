@@ -35,9 +35,10 @@ void TestDesktop::initTestCase() {
   record_path_ = scratch_.filePath(QStringLiteral("xdg-open.args"));
   QFile script(bin + QStringLiteral("/xdg-open"));
   QVERIFY(script.open(QIODevice::WriteOnly));
-  script.write(QStringLiteral("#!/bin/sh\n"
-                              "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '%1.part'\n"
-                              "mv '%1.part' '%1'\n")
+  script.write(QStringLiteral(
+                   "#!/bin/sh\n"
+                   "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '%1.part'\n"
+                   "mv '%1.part' '%1'\n")
                    .arg(record_path_)
                    .toUtf8());
   script.close();

@@ -66,7 +66,9 @@ QByteArray console_lines(qint64 size, const QString& path) {
 
 const QString kLargeNote = QStringLiteral(" <b style=\"color:red;\">size is large</b>");
 
-QLabel* path_label(MainWindow& window) { return window.findChild<QLabel*>(QStringLiteral("filePath")); }
+QLabel* path_label(MainWindow& window) {
+  return window.findChild<QLabel*>(QStringLiteral("filePath"));
+}
 
 QMenu* menu_titled(MainWindow& window, const QString& title) {
   for (QAction* action : window.menuBar()->actions()) {
@@ -135,8 +137,9 @@ void TestMainWindow::initTestCase() {
   const glyphkiln::ByteBuffer two = build_font(simple_font({{U'B', "B"}, {U'C', "C"}}));
   font_bytes_ = QByteArray(reinterpret_cast<const char*>(one.data()), qsizetype(one.size()));
   small_font_ = write_fixture(QStringLiteral("Small.ttf"), font_bytes_);
-  other_font_ = write_fixture(QStringLiteral("Other.ttf"),
-                              QByteArray(reinterpret_cast<const char*>(two.data()), qsizetype(two.size())));
+  other_font_ =
+      write_fixture(QStringLiteral("Other.ttf"),
+                    QByteArray(reinterpret_cast<const char*>(two.data()), qsizetype(two.size())));
   QVERIFY(!small_font_.isEmpty() && !other_font_.isEmpty());
 }
 
@@ -212,7 +215,8 @@ void TestMainWindow::menus_have_their_entries_and_no_shortcuts() {
   QCOMPARE(help[0]->text(), QStringLiteral("Report an Issue..."));
   QCOMPARE(help[1]->text(), QStringLiteral("Website"));
 
-  for (QAction* action : file + help) QVERIFY2(action->shortcuts().isEmpty(), qPrintable(action->text()));
+  for (QAction* action : file + help)
+    QVERIFY2(action->shortcuts().isEmpty(), qPrintable(action->text()));
 }
 
 void TestMainWindow::help_entries_open_the_configured_addresses() {
@@ -223,8 +227,9 @@ void TestMainWindow::help_entries_open_the_configured_addresses() {
   help[0]->trigger();
   help[1]->trigger();
   QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-  QCOMPARE(opened_urls_, (QList<QUrl>{QUrl(QString::fromUtf8(glyphkiln::settings::kIssueTrackerUrl)),
-                                      QUrl(QString::fromUtf8(glyphkiln::settings::kProductPageUrl))}));
+  QCOMPARE(opened_urls_,
+           (QList<QUrl>{QUrl(QString::fromUtf8(glyphkiln::settings::kIssueTrackerUrl)),
+                        QUrl(QString::fromUtf8(glyphkiln::settings::kProductPageUrl))}));
 }
 
 // Whatever a packager sets, these parts of the addresses are fixed.
@@ -356,9 +361,11 @@ void TestMainWindow::unopenable_file_leaves_previous_choice_whole_data() {
                               std::size_t(font_bytes_.size()));
   const glyphkiln::Result<glyphkiln::ByteBuffer> woff2 = glyphkiln::encode_woff2(sfnt);
   QVERIFY(woff2.ok());
-  const QByteArray truncated(reinterpret_cast<const char*>(woff2->data()), qsizetype(woff2->size() / 2));
+  const QByteArray truncated(reinterpret_cast<const char*>(woff2->data()),
+                             qsizetype(woff2->size() / 2));
   QTest::newRow("truncated WOFF2 after a good font") << "Foo.woff2" << truncated << true;
-  QTest::newRow("text named .ttf after a good font") << "notes.ttf" << QByteArray("hello\n") << true;
+  QTest::newRow("text named .ttf after a good font")
+      << "notes.ttf" << QByteArray("hello\n") << true;
   QTest::newRow("empty file after a good font") << "empty.woff" << QByteArray() << true;
   QTest::newRow("truncated WOFF2 as first choice") << "First.woff2" << truncated << false;
 }

@@ -31,9 +31,9 @@ Outline parse_path(const QString& data) {
   auto number = [&] {
     skip_separators();
     int start = i;
-    while (i < data.size() && (data[i].isDigit() || data[i] == QLatin1Char('.') ||
-                               data[i] == QLatin1Char('-') || data[i] == QLatin1Char('e') ||
-                               (i > start && data[i] == QLatin1Char('+'))))
+    while (i < data.size() &&
+           (data[i].isDigit() || data[i] == QLatin1Char('.') || data[i] == QLatin1Char('-') ||
+            data[i] == QLatin1Char('e') || (i > start && data[i] == QLatin1Char('+'))))
       ++i;
     return data.mid(start, i - start).toDouble();
   };
@@ -46,20 +46,38 @@ Outline parse_path(const QString& data) {
     if (i >= data.size()) break;
     if (data[i].isLetter() && data[i] != QLatin1Char('e')) command = data[i++];
     switch (command.toLatin1()) {
-      case 'M': outline.emplace_back(); add({number(), number()}); command = QLatin1Char('L'); break;
-      case 'L': add({number(), number()}); break;
-      case 'H': add({number(), current.y}); break;
-      case 'V': add({current.x, number()}); break;
-      case 'Q': for (int k = 0; k < 2; ++k) add({number(), number()}); break;
-      case 'C': for (int k = 0; k < 3; ++k) add({number(), number()}); break;
-      case 'Z': break;
-      default: return {};
+      case 'M':
+        outline.emplace_back();
+        add({number(), number()});
+        command = QLatin1Char('L');
+        break;
+      case 'L':
+        add({number(), number()});
+        break;
+      case 'H':
+        add({number(), current.y});
+        break;
+      case 'V':
+        add({current.x, number()});
+        break;
+      case 'Q':
+        for (int k = 0; k < 2; ++k) add({number(), number()});
+        break;
+      case 'C':
+        for (int k = 0; k < 3; ++k) add({number(), number()});
+        break;
+      case 'Z':
+        break;
+      default:
+        return {};
     }
   }
   return outline;
 }
 
-bool near(Point a, Point b) { return std::fabs(a.x - b.x) <= 1.0 && std::fabs(a.y - b.y) <= 1.0; }
+bool near(Point a, Point b) {
+  return std::fabs(a.x - b.x) <= 1.0 && std::fabs(a.y - b.y) <= 1.0;
+}
 
 // Every point of `a` lies within one unit of some point of `b`.
 bool covered(const std::vector<Point>& a, const std::vector<Point>& b) {
@@ -93,7 +111,8 @@ void TestOutlines::same_outlines_as_fonttools_data() {
   QTest::addColumn<QString>("path");
   QTest::newRow("DejaVu Sans (TrueType, composites)")
       << QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-  QTest::newRow("Cantarell (CFF)") << QStringLiteral("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf");
+  QTest::newRow("Cantarell (CFF)")
+      << QStringLiteral("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf");
 }
 
 void TestOutlines::same_outlines_as_fonttools() {
@@ -103,7 +122,8 @@ void TestOutlines::same_outlines_as_fonttools() {
                {QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/svg_paths.py"), path});
   QVERIFY(python.waitForFinished(120000));
   QCOMPARE(python.exitCode(), 0);
-  const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  const QStringList lines = QString::fromUtf8(python.readAllStandardOutput())
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 
   auto records = get_unicode_glyphs(path);
   QVERIFY2(records.ok(), records.reason().c_str());

@@ -23,15 +23,15 @@ GlyphSpec square(std::string name, std::uint16_t advance = 600) {
 
 FontSpec latin_font() {
   FontSpec spec = simple_font({});
-  spec.glyphs.push_back({"space", 250, {}, {}});  // 1
-  spec.glyphs.push_back(square("A"));              // 2
-  spec.glyphs.push_back({"p", 600, {rectangle(100, -200, 200, 500)}, {}});  // 3
+  spec.glyphs.push_back({"space", 250, {}, {}});                               // 1
+  spec.glyphs.push_back(square("A"));                                          // 2
+  spec.glyphs.push_back({"p", 600, {rectangle(100, -200, 200, 500)}, {}});     // 3
   spec.glyphs.push_back({"acutecomb", 0, {rectangle(0, 600, 100, 700)}, {}});  // 4, component only
-  spec.glyphs.push_back({"Aacute", 600, {}, {{2, 0, 0}, {4, 250, 100}}});  // 5
-  spec.glyphs.push_back(square("grinning"));       // 6
-  spec.glyphs.push_back(square("Eacute"));         // 7
-  spec.cmap = unicode_cmap({{0x20, 1}, {0xA0, 1}, {0x41, 2}, {0x70, 3}, {0xC1, 5}, {0x1F600, 6},
-                            {0xC9, 7}});
+  spec.glyphs.push_back({"Aacute", 600, {}, {{2, 0, 0}, {4, 250, 100}}});      // 5
+  spec.glyphs.push_back(square("grinning"));                                   // 6
+  spec.glyphs.push_back(square("Eacute"));                                     // 7
+  spec.cmap = unicode_cmap(
+      {{0x20, 1}, {0xA0, 1}, {0x41, 2}, {0x70, 3}, {0xC1, 5}, {0x1F600, 6}, {0xC9, 7}});
   return spec;
 }
 
@@ -68,23 +68,20 @@ void TestServices::glyph_list_data() {
 
   QTest::newRow(".notdef first without a code point; lowest code point wins; hex is lowercase")
       << latin_font()
-      << QStringList{".notdef -", "space 0x20", "A 0x41", "p 0x70", "acutecomb -", "Aacute 0xc1",
-                     "grinning 0x1f600", "Eacute 0xc9"};
+      << QStringList{".notdef -",   "space 0x20",  "A 0x41",           "p 0x70",
+                     "acutecomb -", "Aacute 0xc1", "grinning 0x1f600", "Eacute 0xc9"};
 
   FontSpec symbol = latin_font();
   symbol.cmap = {{3, 0, 4, {{0xF041, 2}, {0xF020, 1}}, {}, std::nullopt}};
   QTest::newRow("a symbol-only cmap gives every glyph without a code point")
-      << symbol
-      << QStringList{".notdef -", "space -", "A -", "p -", "acutecomb -", "Aacute -",
-                     "grinning -", "Eacute -"};
+      << symbol << QStringList{".notdef -",   "space -",  "A -",        "p -",
+                               "acutecomb -", "Aacute -", "grinning -", "Eacute -"};
 
   FontSpec unnamed = latin_font();
   unnamed.post_version = 3;
   QTest::newRow("a font without stored names gets uniXXXX, uXXXXX and glyphNNNNN")
-      << unnamed
-      << QStringList{".notdef -", "uni0020 0x20", "uni0041 0x41", "uni0070 0x70",
-                     "glyph00004 -", "uni00C1 0xc1", "u1F600 0x1f600", "uni00C9 0xc9"};
-
+      << unnamed << QStringList{".notdef -",    "uni0020 0x20", "uni0041 0x41",   "uni0070 0x70",
+                                "glyph00004 -", "uni00C1 0xc1", "u1F600 0x1f600", "uni00C9 0xc9"};
 }
 
 void TestServices::glyph_list() {
@@ -119,7 +116,8 @@ void TestServices::svg_document_data() {
       "        <path d=\"M100 0L100 700L500 700L500 0L100 0Z\"/>\n"
       "    </g>\n"
       "</svg>\n");
-  QTest::newRow("600 wide, typo ascender 800, descender -200") << latin_font() << 2 << square_document;
+  QTest::newRow("600 wide, typo ascender 800, descender -200")
+      << latin_font() << 2 << square_document;
 
   QTest::newRow("a space has an empty path")
       << latin_font() << 1
@@ -228,7 +226,8 @@ void TestServices::summary_data() {
              "<b>Height</b>: 1090<br>");
 
   FontSpec mac_only = latin_font();
-  mac_only.names = {{1, 0, 0, 1, "Mac Name", std::nullopt}, {1, 0, 0, 9, "Mac Designer", std::nullopt}};
+  mac_only.names = {{1, 0, 0, 1, "Mac Name", std::nullopt},
+                    {1, 0, 0, 9, "Mac Designer", std::nullopt}};
   QTest::newRow("Mac-only names give None, the numbers stay")
       << mac_only
       << QStringLiteral(

@@ -83,9 +83,8 @@ void MainWindow::onGetBase64() {
       glyphkiln::run_busy(this, tr("Reading the font…"),
                           [path = font_path] { return glyphkiln::font_to_base64(path); });
   if (!text) {
-    show_message_box(
-        tr("Cannot read %1: %2.")
-            .arg(QDir::toNativeSeparators(font_path), QString::fromStdString(text.reason())));
+    show_message_box(failure_message(tr("Cannot read %1").arg(QDir::toNativeSeparators(font_path)),
+                                     QString::fromStdString(text.reason())));
     return;
   }
   // Laying out one line of millions of characters is the slow part, and it

@@ -32,8 +32,9 @@ QString native(const QString& path) {
 glyphkiln::Status convert_font(const QString& source, const QString& target,
                                glyphkiln::Container container) {
   using glyphkiln::Failure;
+  // The whole message, made here where it is known what failed on which file.
   const auto fail = [](const QString& what, const std::string& reason) {
-    return Failure{what.toStdString() + ": " + reason};
+    return Failure{failure_message(what, QString::fromStdString(reason)).toStdString()};
   };
   glyphkiln::Result<glyphkiln::ByteBuffer> file = glyphkiln::read_file(source);
   if (!file) return fail(QObject::tr("Cannot read %1").arg(native(source)), file.reason());
@@ -83,7 +84,7 @@ void MainWindow::on_convert_click() {
       });
   // As on the Filter tab, the folder opens only when it holds the new file.
   if (!written) {
-    show_message_box(QString::fromStdString(written.reason()) + QLatin1Char('.'));
+    show_message_box(QString::fromStdString(written.reason()));
     return;
   }
   open_directory(folder);

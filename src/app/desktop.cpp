@@ -39,3 +39,9 @@ void open_directory(const QString& directory_path) {
   show_message_box(QStringLiteral("当前操作系统不支持此功能。"));
 #endif
 }
+
+QString failure_message(const QString& what, const QString& reason) {
+  QString text = what + QStringLiteral(": ") + reason;
+  if (!text.endsWith(u'.')) text += u'.';
+  return text;
+}

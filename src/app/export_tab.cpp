@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -17,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "build_settings.h"
+#include "container.h"
 #include "custom_widget_delegate.h"
 #include "desktop.h"
 #include "get_font_info.h"
@@ -143,22 +143,16 @@ void print_export(const QString& folder, const QList<CheckedEntry>& entries) {
   out.flush();
 }
 
-QString failure_text(const QString& what, const QString& path, const QString& reason) {
-  QString text = what.arg(QFileInfo(path).fileName(), reason);
-  if (!text.endsWith(u'.')) text += u'.';
-  return text;
-}
-
-// Text mode gives the system's line ends (CRLF on Windows); QSaveFile leaves
-// either the whole new file or the old one, never half of it.
-bool write_svg(const QString& path, const QString& document, QString& reason) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(document.toUtf8()) < 0 ||
-      !file.commit()) {
-    reason = file.errorString();
-    return false;
-  }
-  return true;
+// The system's line ends (CRLF on Windows); written through write_file, which
+// leaves either the whole new file or the old one, never half of it.
+glyphkiln::Status write_svg(const QString& path, const QString& document) {
+  QByteArray text = document.toUtf8();
+#ifdef Q_OS_WIN
+  text.replace("\n", "\r\n");
+#endif
+  return glyphkiln::write_file(
+      path, glyphkiln::Bytes(reinterpret_cast<const std::uint8_t*>(text.constData()),
+                             static_cast<std::size_t>(text.size())));
 }
 
 }  // namespace
@@ -233,8 +227,9 @@ void MainWindow::render_data() {
   render_font_path = font_path;
   glyphkiln::Result<glyphkiln::FontPtr> opened = glyphkiln::Font::open(font_path);
   if (!opened.ok()) {
-    show_message_box(failure_text(QStringLiteral("Cannot load the glyphs of %1: %2"), font_path,
-                                  QString::fromStdString(opened.reason())));
+    show_message_box(failure_message(
+        QStringLiteral("Cannot load the glyphs of %1").arg(QFileInfo(font_path).fileName()),
+        QString::fromStdString(opened.reason())));
     return;
   }
   const glyphkiln::FontPtr& loaded = opened.value();
@@ -301,9 +296,10 @@ void MainWindow::saveFiles() {
   print_export(folder, checked_rows);
   for (const CheckedEntry& entry : checked_rows) {
     const QString path = folder + u'/' + export_file_name(entry);
-    QString reason;
-    if (!write_svg(path, entry.svg, reason)) {
-      show_message_box(failure_text(QStringLiteral("Cannot write %1: %2"), path, reason));
+    if (const glyphkiln::Status written = write_svg(path, entry.svg); !written) {
+      show_message_box(
+          failure_message(QStringLiteral("Cannot write %1").arg(QFileInfo(path).fileName()),
+                          QString::fromStdString(written.reason())));
       return;
     }
   }

@@ -38,9 +38,10 @@ void MainWindow::save_files_sub() {
   // After a failure the folder stays closed: it holds nothing new, and a
   // file manager opening over the message would bury it.
   if (!made) {
-    show_message_box(tr("Cannot subset %1 into %2: %3.")
-                         .arg(QDir::toNativeSeparators(font_path), QDir::toNativeSeparators(target),
-                              QString::fromStdString(made.reason())));
+    show_message_box(failure_message(
+        tr("Cannot subset %1 into %2")
+            .arg(QDir::toNativeSeparators(font_path), QDir::toNativeSeparators(target)),
+        QString::fromStdString(made.reason())));
     return;
   }
   open_directory(folder);

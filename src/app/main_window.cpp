@@ -43,18 +43,15 @@ QString path_label_text(const QString& path, qint64 size) {
   return path.toHtmlEscaped() + QStringLiteral(" <b style=\"color:red;\">size is large</b>");
 }
 
-QString open_failure_text(const QString& path, const std::string& reason) {
-  QString text = QStringLiteral("Cannot open %1: %2")
-                     .arg(QFileInfo(path).fileName(), QString::fromStdString(reason));
-  if (!text.endsWith(u'.')) text += u'.';
-  return text;
+QUrl setting_url(const char* address) {
+  return QUrl(QString::fromUtf8(address));
 }
-
-QUrl setting_url(const char* address) { return QUrl(QString::fromUtf8(address)); }
 
 }  // namespace
 
-MainWindow::MainWindow() { initUI(); }
+MainWindow::MainWindow() {
+  initUI();
+}
 
 void MainWindow::initUI() {
   setWindowTitle(QStringLiteral("Glyphkiln"));
@@ -121,7 +118,9 @@ void MainWindow::initMenu() {
   help_menu->addAction(website_action);
 }
 
-int MainWindow::get_current_tab_index() const { return tabs->currentIndex(); }
+int MainWindow::get_current_tab_index() const {
+  return tabs->currentIndex();
+}
 
 bool MainWindow::font_guard() {
   if (!font_path.isEmpty()) return true;
@@ -143,7 +142,9 @@ void MainWindow::openFileDialog() {
 
   glyphkiln::Result<glyphkiln::FontPtr> opened = glyphkiln::Font::open(path);
   if (!opened.ok()) {
-    show_message_box(open_failure_text(path, opened.reason()));
+    show_message_box(
+        failure_message(QStringLiteral("Cannot open %1").arg(QFileInfo(path).fileName()),
+                        QString::fromStdString(opened.reason())));
     return;
   }
   font_path = path;

@@ -16,11 +16,16 @@ FileKind detect_kind(Bytes file) {
   switch (magic) {
     case kTrueTypeFlavor:
     case kCffFlavor:
-    case kAppleTrueTypeFlavor: return FileKind::Sfnt;
-    case kCollectionTag: return FileKind::Collection;
-    case tag("wOFF"): return FileKind::Woff;
-    case tag("wOF2"): return FileKind::Woff2;
-    default: return FileKind::NotAFont;
+    case kAppleTrueTypeFlavor:
+      return FileKind::Sfnt;
+    case kCollectionTag:
+      return FileKind::Collection;
+    case tag("wOFF"):
+      return FileKind::Woff;
+    case tag("wOF2"):
+      return FileKind::Woff2;
+    default:
+      return FileKind::NotAFont;
   }
 }
 
@@ -49,18 +54,24 @@ Result<ByteBuffer> unwrap(Bytes file) {
     case FileKind::Collection:
       if (file.size() > kMaxSfntSize) return Failure{"the font is larger than 256 MiB"};
       return ByteBuffer(file.begin(), file.end());
-    case FileKind::Woff: return decode_woff(file);
-    case FileKind::Woff2: return decode_woff2(file);
-    case FileKind::NotAFont: break;
+    case FileKind::Woff:
+      return decode_woff(file);
+    case FileKind::Woff2:
+      return decode_woff2(file);
+    case FileKind::NotAFont:
+      break;
   }
   return Failure{not_a_font_reason(file)};
 }
 
 Result<ByteBuffer> wrap(Bytes sfnt, Container target) {
   switch (target) {
-    case Container::Woff: return encode_woff(sfnt);
-    case Container::Woff2: return encode_woff2(sfnt);
-    case Container::Sfnt: break;
+    case Container::Woff:
+      return encode_woff(sfnt);
+    case Container::Woff2:
+      return encode_woff2(sfnt);
+    case Container::Sfnt:
+      break;
   }
   return ByteBuffer(sfnt.begin(), sfnt.end());
 }
@@ -81,9 +92,15 @@ Result<ByteBuffer> read_file(const QString& path) {
 
 Status write_file(const QString& path, Bytes data) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return Failure{file.errorString().toStdString()};
+  // Unbuffered, so that a full disk fails the write itself. Through Qt's
+  // write buffer the error only shows when commit() flushes, and Qt 6.4's
+  // commit() then still reports success and renames an empty file over the
+  // old one.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    return Failure{file.errorString().toStdString()};
   const auto size = static_cast<qint64>(data.size());
-  if (file.write(reinterpret_cast<const char*>(data.data()), size) != size) {
+  if (file.write(reinterpret_cast<const char*>(data.data()), size) != size ||
+      file.error() != QFileDevice::NoError) {
     const std::string reason = file.errorString().toStdString();
     file.cancelWriting();
     return Failure{reason};

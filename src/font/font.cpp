@@ -13,9 +13,9 @@ namespace {
 
 hb_face_t* make_face(Bytes sfnt) {
   // The blob borrows the bytes: Font owns them and outlives its face.
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(sfnt.data()),
-                                   static_cast<unsigned>(sfnt.size()), HB_MEMORY_MODE_READONLY,
-                                   nullptr, nullptr);
+  hb_blob_t* blob =
+      hb_blob_create(reinterpret_cast<const char*>(sfnt.data()), static_cast<unsigned>(sfnt.size()),
+                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* face = hb_face_create(blob, 0);
   hb_blob_destroy(blob);
   hb_face_make_immutable(face);
@@ -84,11 +84,18 @@ Result<FontPtr> Font::make(ByteBuffer file, const QString& source_path) {
       "the file is a font collection; Glyphkiln opens one font at a time";
   Container container = Container::Sfnt;
   switch (detect_kind(file)) {
-    case FileKind::Sfnt: break;
-    case FileKind::Woff: container = Container::Woff; break;
-    case FileKind::Woff2: container = Container::Woff2; break;
-    case FileKind::Collection: return Failure{kCollection};
-    case FileKind::NotAFont: return Failure{not_a_font_reason(file)};
+    case FileKind::Sfnt:
+      break;
+    case FileKind::Woff:
+      container = Container::Woff;
+      break;
+    case FileKind::Woff2:
+      container = Container::Woff2;
+      break;
+    case FileKind::Collection:
+      return Failure{kCollection};
+    case FileKind::NotAFont:
+      return Failure{not_a_font_reason(file)};
   }
   if (container == Container::Sfnt && file.size() > kMaxSfntSize)
     return Failure{"the font is larger than 256 MiB"};
@@ -147,7 +154,9 @@ std::optional<Bytes> Font::table(std::uint32_t table_tag) const {
   return directory_.table(sfnt_, table_tag);
 }
 
-std::uint32_t Font::units_per_em() const { return hb_face_get_upem(hb_face_); }
+std::uint32_t Font::units_per_em() const {
+  return hb_face_get_upem(hb_face_);
+}
 
 const NameRecord* Font::find_name(std::uint16_t name_id, std::uint16_t platform_id,
                                   std::uint16_t encoding_id) const {

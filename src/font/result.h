@@ -18,7 +18,7 @@ struct Failure {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : value_(std::move(value)) {}                    // NOLINT: implicit by design
   Result(Failure failure) : reason_(std::move(failure.reason)) {}  // NOLINT
 
   bool ok() const { return value_.has_value(); }

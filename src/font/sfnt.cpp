@@ -23,10 +23,12 @@ Result<SfntDirectory> SfntDirectory::parse(Bytes font) {
   std::uint16_t table_count = 0;
   if (!reader.read(directory.flavor_) || !reader.read(table_count) || !reader.skip(6))
     return Failure{"the font is too short to hold a table directory"};
-  if (!is_sfnt_flavor(directory.flavor_)) return Failure{"the font's table directory has an unknown version"};
+  if (!is_sfnt_flavor(directory.flavor_))
+    return Failure{"the font's table directory has an unknown version"};
   if (table_count == 0) return Failure{"the font has no tables"};
   if (table_count > kMaxTables)
-    return Failure{"the font claims " + std::to_string(table_count) + " tables, more than any real font has"};
+    return Failure{"the font claims " + std::to_string(table_count) +
+                   " tables, more than any real font has"};
   if (std::size_t{table_count} * kEntrySize > reader.remaining())
     return Failure{"the font's table directory is truncated"};
 
@@ -35,7 +37,8 @@ Result<SfntDirectory> SfntDirectory::parse(Bytes font) {
     TableEntry entry;
     (void)(reader.read(entry.tag) && reader.read(entry.checksum) && reader.read(entry.offset) &&
            reader.read(entry.length));
-    if (!slice(font, entry.offset, entry.length)) return Failure{"a table lies outside the font file"};
+    if (!slice(font, entry.offset, entry.length))
+      return Failure{"a table lies outside the font file"};
     directory.entries_.push_back(entry);
   }
 

@@ -28,7 +28,9 @@ void append_command(std::string& out, char command, std::initializer_list<float>
   }
 }
 
-std::string& path_of(void* data) { return *static_cast<std::string*>(data); }
+std::string& path_of(void* data) {
+  return *static_cast<std::string*>(data);
+}
 
 void move_to(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
   append_command(path_of(data), 'M', {x, y});

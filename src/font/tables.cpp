@@ -79,7 +79,8 @@ std::optional<UnicodeMap> read_format4(Bytes subtable, std::uint32_t glyph_count
         glyph = (c + delta) & 0xFFFFu;
       } else {
         // The offset is counted from the idRangeOffset entry itself.
-        const std::size_t at = range_offsets + 2 * i + range_offset + 2 * (c - *u16_at(starts + 2 * i));
+        const std::size_t at =
+            range_offsets + 2 * i + range_offset + 2 * (c - *u16_at(starts + 2 * i));
         const auto stored = u16_at(at);
         if (!stored) break;  // the rest of this segment lies outside the table
         glyph = *stored == 0 ? 0 : (*stored + delta) & 0xFFFFu;
@@ -117,7 +118,8 @@ std::optional<UnicodeMap> read_format12_or_13(Reader reader, std::uint16_t forma
     char32_t from = first, to = last;
     if (!map.clip(from, to)) continue;
     for (char32_t c = from; c <= to; ++c) {
-      const std::uint64_t glyph = format == 12 ? std::uint64_t{start_glyph} + (c - first) : start_glyph;
+      const std::uint64_t glyph =
+          format == 12 ? std::uint64_t{start_glyph} + (c - first) : start_glyph;
       map.add(c, glyph > 0xFFFF ? 0 : static_cast<std::uint32_t>(glyph));
     }
   }
@@ -130,12 +132,17 @@ std::optional<UnicodeMap> read_subtable(Bytes subtable, std::uint32_t glyph_coun
   if (!reader.read(format)) return std::nullopt;
   reader.seek(0);
   switch (format) {
-    case 0: return read_format0(reader, glyph_count);
-    case 4: return read_format4(subtable, glyph_count);
-    case 6: return read_format6(reader, glyph_count);
+    case 0:
+      return read_format0(reader, glyph_count);
+    case 4:
+      return read_format4(subtable, glyph_count);
+    case 6:
+      return read_format6(reader, glyph_count);
     case 12:
-    case 13: return read_format12_or_13(reader, format, glyph_count);
-    default: return std::nullopt;
+    case 13:
+      return read_format12_or_13(reader, format, glyph_count);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -163,7 +170,8 @@ Result<UnicodeMap> read_cmap(Bytes cmap, std::uint32_t glyph_count) {
   for (const auto& [platform, encoding] : kPreference) {
     for (const EncodingRecord& record : records) {
       if (record.platform_id != platform || record.encoding_id != encoding) continue;
-      const auto subtable = slice(cmap, record.offset, cmap.size() - std::min<std::size_t>(record.offset, cmap.size()));
+      const auto subtable = slice(cmap, record.offset,
+                                  cmap.size() - std::min<std::size_t>(record.offset, cmap.size()));
       if (!subtable) continue;
       if (auto map = read_subtable(*subtable, glyph_count)) return std::move(*map);
     }
@@ -235,7 +243,8 @@ Result<HheaMetrics> read_hhea(Bytes hhea) {
   Reader reader(hhea);
   HheaMetrics metrics;
   if (!reader.skip(4) || !reader.read(metrics.ascent) || !reader.read(metrics.descent) ||
-      !reader.read(metrics.line_gap) || !reader.seek(34) || !reader.read(metrics.number_of_h_metrics))
+      !reader.read(metrics.line_gap) || !reader.seek(34) ||
+      !reader.read(metrics.number_of_h_metrics))
     return Failure{"the 'hhea' table is truncated"};
   return metrics;
 }

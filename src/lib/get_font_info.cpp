@@ -27,17 +27,19 @@ FontSummary get_font_info(const Font& font) {
   FontSummary summary;
   for (const NameKey& name : kNames) {
     const NameRecord* record = font.find_name(name.name_id, kWindows, kUnicodeBmp);
-    summary.push_back({QString::fromLatin1(name.key),
-                       record ? std::optional(QString::fromStdU16String(record->text)) : std::nullopt});
+    summary.push_back(
+        {QString::fromLatin1(name.key),
+         record ? std::optional(QString::fromStdU16String(record->text)) : std::nullopt});
   }
   const HheaMetrics& hhea = font.hhea();
   auto number = [](long value) { return std::optional(QString::number(value)); };
-  summary.push_back({QStringLiteral("Weight"),
-                     font.os2() ? number(font.os2()->weight_class) : std::nullopt});
+  summary.push_back(
+      {QStringLiteral("Weight"), font.os2() ? number(font.os2()->weight_class) : std::nullopt});
   summary.push_back({QStringLiteral("Ascent"), number(hhea.ascent)});
   summary.push_back({QStringLiteral("Descent"), number(hhea.descent)});
   summary.push_back({QStringLiteral("Line Gap"), number(hhea.line_gap)});
-  summary.push_back({QStringLiteral("Height"), number(long{hhea.ascent} - hhea.descent + hhea.line_gap)});
+  summary.push_back(
+      {QStringLiteral("Height"), number(long{hhea.ascent} - hhea.descent + hhea.line_gap)});
   return summary;
 }
 

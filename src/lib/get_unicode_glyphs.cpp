@@ -24,7 +24,8 @@ std::vector<GlyphRecord> get_unicode_glyphs(const FontPtr& font) {
   std::vector<GlyphRecord> records;
   records.reserve(names.size());
   for (std::uint32_t glyph = 0; glyph < names.size(); ++glyph) {
-    GlyphRecord record{QString::fromStdString(names[glyph]), std::nullopt, GlyphHandle{font, glyph}};
+    GlyphRecord record{QString::fromStdString(names[glyph]), std::nullopt,
+                       GlyphHandle{font, glyph}};
     if (lowest[glyph] != kUnmapped) record.unicode = code_point_text(lowest[glyph]);
     records.push_back(std::move(record));
   }

@@ -34,14 +34,17 @@ std::string document(const Font& font, std::uint32_t glyph) {
 
 }  // namespace
 
-std::string glyph_svg_document(const GlyphHandle& glyph) { return document(*glyph.font, glyph.id); }
+std::string glyph_svg_document(const GlyphHandle& glyph) {
+  return document(*glyph.font, glyph.id);
+}
 
 Result<QString> save_as_svg(const QString& font_path, const GlyphHandle& glyph) {
   if (glyph.font && glyph.font->source_path() == font_path)
     return QString::fromStdString(glyph_svg_document(glyph));
   auto font = Font::open(font_path);
   if (!font) return Failure{font.reason()};
-  if (glyph.id >= (*font)->glyph_count()) return Failure{"the font has no glyph " + std::to_string(glyph.id)};
+  if (glyph.id >= (*font)->glyph_count())
+    return Failure{"the font has no glyph " + std::to_string(glyph.id)};
   return QString::fromStdString(document(**font, glyph.id));
 }
 

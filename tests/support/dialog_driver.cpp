@@ -40,7 +40,9 @@ void DialogDriver::answer_folder_dialog(const QString& path) {
   answers_.push_back({Action::SelectFolder, path});
 }
 
-void DialogDriver::cancel_next_dialog() { answers_.push_back({Action::Cancel, {}}); }
+void DialogDriver::cancel_next_dialog() {
+  answers_.push_back({Action::Cancel, {}});
+}
 
 void DialogDriver::answer_message_box(QMessageBox::StandardButton button) {
   buttons_.push_back(button);
@@ -52,7 +54,9 @@ QStringList DialogDriver::message_texts() const {
   return texts;
 }
 
-bool DialogDriver::all_answers_used() const { return answers_.empty() && buttons_.empty(); }
+bool DialogDriver::all_answers_used() const {
+  return answers_.empty() && buttons_.empty();
+}
 
 void DialogDriver::clear() {
   answers_.clear();

@@ -43,9 +43,9 @@ class DialogDriver : public QObject {
 
   // A file or folder dialog as it was when shown, for checks of the call.
   struct FileDialogSeen {
-    QString caption;        // window title
-    QStringList filters;    // name filters
-    QString directory;      // directory it opened in
+    QString caption;      // window title
+    QStringList filters;  // name filters
+    QString directory;    // directory it opened in
     QFileDialog::AcceptMode accept_mode = QFileDialog::AcceptOpen;
     QFileDialog::FileMode file_mode = QFileDialog::AnyFile;
   };

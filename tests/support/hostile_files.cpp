@@ -45,7 +45,8 @@ std::vector<Block> woff_blocks(const ByteBuffer& file) {
   for (std::uint16_t i = 0; i < count; ++i) {
     const std::size_t entry = reader.offset();
     std::uint32_t table_tag = 0, offset = 0, stored = 0;
-    if (!reader.read(table_tag) || !reader.read(offset) || !reader.read(stored) || !reader.skip(8)) break;
+    if (!reader.read(table_tag) || !reader.read(offset) || !reader.read(stored) || !reader.skip(8))
+      break;
     blocks.push_back({QStringLiteral("dir.") + tag_text(table_tag), entry, 20});
     blocks.push_back({tag_text(table_tag), offset, stored});
   }
@@ -67,9 +68,15 @@ std::vector<Block> woff2_blocks(const ByteBuffer& file) {
 std::vector<HostileFile> hostile_variants(const ByteBuffer& font) {
   std::vector<Block> blocks;
   switch (detect_kind(font)) {
-    case FileKind::Woff: blocks = woff_blocks(font); break;
-    case FileKind::Woff2: blocks = woff2_blocks(font); break;
-    default: blocks = sfnt_blocks(font); break;
+    case FileKind::Woff:
+      blocks = woff_blocks(font);
+      break;
+    case FileKind::Woff2:
+      blocks = woff2_blocks(font);
+      break;
+    default:
+      blocks = sfnt_blocks(font);
+      break;
   }
   std::vector<HostileFile> variants;
 
@@ -81,19 +88,24 @@ std::vector<HostileFile> hostile_variants(const ByteBuffer& font) {
   }
   for (std::size_t cut : cuts)
     if (cut < font.size())
-      variants.push_back({QStringLiteral("cut@%1").arg(cut), ByteBuffer(font.begin(), font.begin() + static_cast<std::ptrdiff_t>(cut))});
+      variants.push_back(
+          {QStringLiteral("cut@%1").arg(cut),
+           ByteBuffer(font.begin(), font.begin() + static_cast<std::ptrdiff_t>(cut))});
 
   // Each of the first 16 bytes of a block (table headers, counts, offsets):
   // zero, all ones, and the top bit flipped.
   for (const Block& block : blocks) {
-    const std::size_t end = std::min({block.offset + std::min<std::size_t>(block.length, 16), font.size()});
+    const std::size_t end =
+        std::min({block.offset + std::min<std::size_t>(block.length, 16), font.size()});
     for (std::size_t at = block.offset; at < end; ++at) {
-      for (const std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF},
-                                       static_cast<std::uint8_t>(font[at] ^ 0x80)}) {
+      for (const std::uint8_t value :
+           {std::uint8_t{0x00}, std::uint8_t{0xFF}, static_cast<std::uint8_t>(font[at] ^ 0x80)}) {
         if (value == font[at]) continue;
         ByteBuffer bytes = font;
         bytes[at] = value;
-        variants.push_back({QStringLiteral("%1+%2=%3").arg(block.label).arg(at - block.offset)
+        variants.push_back({QStringLiteral("%1+%2=%3")
+                                .arg(block.label)
+                                .arg(at - block.offset)
                                 .arg(value, 2, 16, QLatin1Char('0')),
                             std::move(bytes)});
       }

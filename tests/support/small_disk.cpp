@@ -8,7 +8,8 @@ namespace glyphkiln::test {
 SmallDisk::SmallDisk(int kib) {
   if (geteuid() != 0 || !dir_.isValid()) return;
   const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0755";
-  mounted_ = mount("tmpfs", dir_.path().toLocal8Bit().constData(), "tmpfs", 0, options.constData()) == 0;
+  mounted_ =
+      mount("tmpfs", dir_.path().toLocal8Bit().constData(), "tmpfs", 0, options.constData()) == 0;
 }
 
 SmallDisk::~SmallDisk() {
