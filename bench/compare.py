@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Runs Glyphkiln's benchmark programs beside the peer tools, interleaved in
-the same rounds, and prints one table per workload with the ratio of every
-case to the reference peer of its group.
+"""Runs Glyphkiln's SVG benchmark beside the peer scripts, interleaved in the
+same rounds, and prints one table per workload with the ratio of every case
+to the reference peer of its group. (The file tools and the glyph table have
+programs of their own that run their peers themselves.)
 
 usage: compare.py BUILD_DIR [RUNS] [WORKLOAD...]
 The peers' runner and scripts live in the shared bench folder (SHARED_BENCH).
@@ -36,23 +37,8 @@ def svg_cases():
     return out
 
 
-def subset_cases():
-    text = B.text("text-cjk3500.txt")
-    out = []
-    for name in CJK_FONTS:
-        stem, ext = os.path.splitext(name)
-        for peer, exe in [("glyphkiln-subset", ours("src", "app", "glyphkiln-subset")),
-                          ("hb-subset", "hb-subset"), ("pyftsubset", "pyftsubset")]:
-            dst = B.scratch(f"subset-{peer}-{stem}-min{ext}")
-            out.append(B.Case(name, peer, [exe, B.font(name), "--text=" + text,
-                                            "--output-file=" + dst],
-                              before=lambda d=dst: B.rm(d)))
-    return out
-
-
 WORKLOADS = {
     "svg": (svg_cases, "HarfBuzz floor"),
-    "subset": (subset_cases, "hb-subset"),
 }
 
 
