@@ -14,6 +14,7 @@
 
 #include "container.h"
 #include "dialog_driver.h"
+#include "fake_opener.h"
 #include "hostile_files.h"
 #include "main_window.h"
 
@@ -34,28 +35,17 @@ class TestHostile : public QObject {
   template <typename Step>
   bool at_most_one_message(const char* what, Step step);
 
-  QTemporaryDir scratch_;
-  QByteArray original_path_;
+  std::unique_ptr<FakeOpener> opener_;
   int loaded_ = 0;
   int refused_ = 0;
 };
 
 void TestHostile::initTestCase() {
-  QVERIFY(scratch_.isValid());
-  // A fake file manager, then the folder of the subsetting command.
-  QDir(scratch_.path()).mkpath(QStringLiteral("bin"));
-  QFile opener(scratch_.filePath(QStringLiteral("bin/xdg-open")));
-  QVERIFY(opener.open(QIODevice::WriteOnly));
-  opener.write("#!/bin/sh\nexit 0\n");
-  opener.close();
-  opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  original_path_ = qgetenv("PATH");
-  qputenv("PATH", scratch_.filePath(QStringLiteral("bin")).toLocal8Bit() + ':' +
-                      QByteArrayLiteral(GLYPHKILN_SUBSET_TOOL_DIR) + ':' + original_path_);
+  opener_ = std::make_unique<FakeOpener>(QStringLiteral(GLYPHKILN_SUBSET_TOOL_DIR));
 }
 
 void TestHostile::cleanupTestCase() {
-  qputenv("PATH", original_path_);
+  opener_.reset();
   qInfo("hostile files: %d loaded, %d refused with a message", loaded_, refused_);
 }
 

@@ -11,6 +11,7 @@
 
 #include "container.h"
 #include "dialog_driver.h"
+#include "fake_opener.h"
 #include "main_window.h"
 #include "small_disk.h"
 
@@ -51,22 +52,16 @@ class TestNothingLost : public QObject {
 
  private:
   void choose(MainWindow& window, const QString& path);
-  QByteArray original_path_;
-  QTemporaryDir bin_;
+  std::unique_ptr<FakeOpener> opener_;
 };
 
 void TestNothingLost::initTestCase() {
-  QFile opener(bin_.filePath(QStringLiteral("xdg-open")));
-  QVERIFY(opener.open(QIODevice::WriteOnly));
-  opener.write("#!/bin/sh\nexit 0\n");
-  opener.close();
-  opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  original_path_ = qgetenv("PATH");
-  qputenv("PATH", bin_.path().toLocal8Bit() + ':' + QByteArrayLiteral(GLYPHKILN_SUBSET_TOOL_DIR) +
-                      ':' + original_path_);
+  opener_ = std::make_unique<FakeOpener>(QStringLiteral(GLYPHKILN_SUBSET_TOOL_DIR));
 }
 
-void TestNothingLost::cleanupTestCase() { qputenv("PATH", original_path_); }
+void TestNothingLost::cleanupTestCase() {
+  opener_.reset();
+}
 
 void TestNothingLost::choose(MainWindow& window, const QString& path) {
   DialogDriver dialogs;
@@ -80,8 +75,7 @@ void TestNothingLost::failed_writes_keep_the_old_file_data() {
   QTest::addColumn<QString>("action");  // "convert" or "subset"
   QTest::addColumn<bool>("read_only");
   QTest::addColumn<QString>("victim");  // the existing file the action writes over
-  QTest::newRow("converting A.ttf to ttf in place on a full disk")
-      << "convert" << false << "A.ttf";
+  QTest::newRow("converting A.ttf to ttf in place on a full disk") << "convert" << false << "A.ttf";
   QTest::newRow("converting into a read-only folder over A.woff2")
       << "convert" << true << "A.woff2";
   QTest::newRow("subsetting over A-min.ttf on a full disk") << "subset" << false << "A-min.ttf";
@@ -134,8 +128,8 @@ void TestNothingLost::export_names_the_first_file_it_cannot_write() {
   QVERIFY(disk.make_read_only());
   MainWindow window;
   choose(window, QStringLiteral(GLYPHKILN_SOURCE_DIR "/fuzz/seeds/dejavu-sample.ttf"));
-  auto* model =
-      qobject_cast<QStandardItemModel*>(window.findChild<QTableView*>(QStringLiteral("table_view"))->model());
+  auto* model = qobject_cast<QStandardItemModel*>(
+      window.findChild<QTableView*>(QStringLiteral("table_view"))->model());
   QVERIFY(model->rowCount() > 3);
   model->item(3, 0)->setCheckState(Qt::Checked);
   model->item(0, 0)->setCheckState(Qt::Checked);

@@ -12,6 +12,7 @@
 
 #include "container.h"
 #include "dialog_driver.h"
+#include "fake_opener.h"
 #include "font_builder.h"
 #include "main_window.h"
 
@@ -76,20 +77,12 @@ void TestOutsideInput::glyph_names_never_reach_file_names() {
 
   const QString out = dir_.filePath(QStringLiteral("out/inner"));
   QVERIFY(QDir().mkpath(out));
-  // A fake file manager, so that none opens.
-  QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("bin"))));
-  QFile opener(dir_.filePath(QStringLiteral("bin/xdg-open")));
-  QVERIFY(opener.open(QIODevice::WriteOnly));
-  opener.write("#!/bin/sh\nexit 0\n");
-  opener.close();
-  opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  const QByteArray original_path = qgetenv("PATH");
-  qputenv("PATH", dir_.filePath(QStringLiteral("bin")).toLocal8Bit() + ':' + original_path);
+  FakeOpener opener;
   dialogs.answer_folder_dialog(out);
   window.saveFiles();
   QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("2-0x41.svg")});
   QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("font.ttf")});
-  qputenv("PATH", original_path);
+  QTRY_COMPARE(opener.opened(), QStringList{out});  // started detached, so it may lag
 }
 
 QTEST_MAIN(TestOutsideInput)
