@@ -133,6 +133,9 @@ Status Font::load(ByteBuffer sfnt, Container container) {
   hb_face_ = make_face(sfnt_);
   hb_font_ = hb_font_create(hb_face_);
   hb_font_make_immutable(hb_font_);
+  // 'maxp' stores the glyph count in 16 bits, so every per-glyph array (names,
+  // table rows, lowest code point) is capped at 65,535 entries by the format
+  // itself, whatever a damaged 'maxp' claims.
   glyph_count_ = hb_face_get_glyph_count(hb_face_);
   if (glyph_count_ == 0) return Failure{"the font has no glyphs"};
 
