@@ -48,6 +48,22 @@ std::string not_a_font_reason(Bytes file) {
   return "the file is not a font: it starts with the bytes" + hex;
 }
 
+Result<Container> single_font_container(Bytes file, const char* collection_reason) {
+  switch (detect_kind(file)) {
+    case FileKind::Sfnt:
+      return Container::Sfnt;
+    case FileKind::Woff:
+      return Container::Woff;
+    case FileKind::Woff2:
+      return Container::Woff2;
+    case FileKind::Collection:
+      return Failure{collection_reason};
+    case FileKind::NotAFont:
+      break;
+  }
+  return Failure{not_a_font_reason(file)};
+}
+
 Result<ByteBuffer> unwrap(Bytes file) {
   switch (detect_kind(file)) {
     case FileKind::Sfnt:

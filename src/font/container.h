@@ -28,6 +28,11 @@ FileKind detect_kind(Bytes file);
 // "the file is not a font: it starts with 'PK'".
 std::string not_a_font_reason(Bytes file);
 
+// The container of a file that holds one font, or why it holds none: not a
+// font at all, or a collection, refused with `collection_reason` because each
+// program words that for what it does.
+Result<Container> single_font_container(Bytes file, const char* collection_reason);
+
 // The plain sfnt inside a file of any kind. A WOFF2 that wraps a collection
 // gives the collection ('ttcf' first); deciding whether a collection is
 // acceptable is left to the caller.

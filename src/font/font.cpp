@@ -82,21 +82,9 @@ Result<FontPtr> Font::from_bytes(Bytes file) {
 Result<FontPtr> Font::make(ByteBuffer file, const QString& source_path) {
   constexpr const char* kCollection =
       "the file is a font collection; Glyphkiln opens one font at a time";
-  Container container = Container::Sfnt;
-  switch (detect_kind(file)) {
-    case FileKind::Sfnt:
-      break;
-    case FileKind::Woff:
-      container = Container::Woff;
-      break;
-    case FileKind::Woff2:
-      container = Container::Woff2;
-      break;
-    case FileKind::Collection:
-      return Failure{kCollection};
-    case FileKind::NotAFont:
-      return Failure{not_a_font_reason(file)};
-  }
+  const Result<Container> kind = single_font_container(file, kCollection);
+  if (!kind) return Failure{kind.reason()};
+  const Container container = *kind;
   if (container == Container::Sfnt && file.size() > kMaxSfntSize)
     return Failure{"the font is larger than 256 MiB"};
   // A plain font is kept as read; wrapped ones are decoded into a new buffer.

@@ -156,27 +156,11 @@ struct Source {
   UnicodeMap unicode_map;
 };
 
-Result<Container> source_container(Bytes file) {
-  switch (detect_kind(file)) {
-    case FileKind::Sfnt:
-      return Container::Sfnt;
-    case FileKind::Woff:
-      return Container::Woff;
-    case FileKind::Woff2:
-      return Container::Woff2;
-    case FileKind::Collection:
-      break;
-    case FileKind::NotAFont:
-      return Failure{not_a_font_reason(file)};
-  }
-  return Failure{kCollection};
-}
-
 // Reads what the check afterwards needs and refuses what HarfBuzz would
 // quietly turn into an empty font (it subsets anything without complaint).
 Result<std::unique_ptr<Source>> open_source(Bytes file) {
   auto source = std::make_unique<Source>();
-  Result<Container> container = source_container(file);
+  Result<Container> container = single_font_container(file, kCollection);
   if (!container) return Failure{container.reason()};
   source->container = *container;
   source->sfnt = file;
