@@ -15,4 +15,28 @@ std::uint32_t sfnt_checksum(Bytes data) {
   return sum + last;
 }
 
+std::string tag_text(std::uint32_t table_tag) {
+  std::string text = "'";
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const auto c = static_cast<char>(table_tag >> shift);
+    text.push_back(c >= 0x20 && c <= 0x7E ? c : '?');
+  }
+  return text + "'";
+}
+
+BinarySearchFields binary_search_fields(std::uint16_t count, std::uint16_t record_size) {
+  std::uint32_t power = 1;
+  std::uint16_t log2 = 0;
+  while (power * 2 <= count) {
+    power *= 2;
+    ++log2;
+  }
+  // An empty array gets the fields of a one-record array less its record, as
+  // fontTools and OTS expect, rather than a rangeShift that wraps below zero.
+  const std::uint32_t search_range = power * record_size;
+  const std::uint32_t whole = std::uint32_t{count} * record_size;
+  return {static_cast<std::uint16_t>(search_range), log2,
+          static_cast<std::uint16_t>(whole > search_range ? whole - search_range : 0)};
+}
+
 }  // namespace glyphkiln

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace glyphkiln {
@@ -27,6 +28,23 @@ constexpr std::uint32_t tag(const char (&text)[5]) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 8 |
          static_cast<std::uint32_t>(static_cast<unsigned char>(text[3]));
 }
+
+// A tag as it reads in a sentence: "'cmap'", each byte that is not printable
+// ASCII shown as '?' so that a damaged tag cannot put control bytes into a
+// message.
+std::string tag_text(std::uint32_t table_tag);
+
+// The binary-search fields that OpenType stores beside a sorted array of
+// `count` records of `record_size` bytes (the table directory, cmap format 4
+// segments, kern format 0 pairs): searchRange is the largest power of two not
+// above `count`, times the record size; entrySelector its log2; rangeShift
+// the rest of the array in bytes.
+struct BinarySearchFields {
+  std::uint16_t search_range = 0;
+  std::uint16_t entry_selector = 0;
+  std::uint16_t range_shift = 0;
+};
+BinarySearchFields binary_search_fields(std::uint16_t count, std::uint16_t record_size);
 
 class Reader {
  public:

@@ -6,8 +6,6 @@
 namespace glyphkiln {
 namespace {
 
-constexpr std::size_t kHeaderSize = 12;
-constexpr std::size_t kEntrySize = 16;
 // Where checkSumAdjustment sits inside `head`.
 constexpr std::size_t kHeadChecksumAdjustment = 8;
 
@@ -29,7 +27,7 @@ Result<SfntDirectory> SfntDirectory::parse(Bytes font) {
   if (table_count > kMaxTables)
     return Failure{"the font claims " + std::to_string(table_count) +
                    " tables, more than any real font has"};
-  if (std::size_t{table_count} * kEntrySize > reader.remaining())
+  if (std::size_t{table_count} * kSfntEntrySize > reader.remaining())
     return Failure{"the font's table directory is truncated"};
 
   directory.entries_.reserve(table_count);
@@ -61,26 +59,24 @@ bool SfntDirectory::has(std::uint32_t table_tag) const {
                      [table_tag](const TableEntry& entry) { return entry.tag == table_tag; });
 }
 
+void write_sfnt_header(Writer& out, std::uint32_t flavor, std::size_t table_count) {
+  const auto count = static_cast<std::uint16_t>(table_count);
+  const BinarySearchFields search = binary_search_fields(count, kSfntEntrySize);
+  out.u32(flavor);
+  out.u16(count);
+  out.u16(search.search_range);
+  out.u16(search.entry_selector);
+  out.u16(search.range_shift);
+}
+
 ByteBuffer build_sfnt(std::uint32_t flavor, std::vector<TableData> tables) {
   std::sort(tables.begin(), tables.end(),
             [](const TableData& a, const TableData& b) { return a.tag < b.tag; });
 
-  const auto count = static_cast<std::uint16_t>(tables.size());
-  // searchRange etc. as OpenType defines them: the largest power of two <= count.
-  std::uint16_t power = 1;
-  std::uint16_t log2 = 0;
-  while (power * 2 <= count) {
-    power = static_cast<std::uint16_t>(power * 2);
-    ++log2;
-  }
   Writer out;
-  out.u32(flavor);
-  out.u16(count);
-  out.u16(static_cast<std::uint16_t>(power * 16));
-  out.u16(log2);
-  out.u16(static_cast<std::uint16_t>(count * 16 - power * 16));
+  write_sfnt_header(out, flavor, tables.size());
 
-  std::size_t offset = kHeaderSize + kEntrySize * tables.size();
+  std::size_t offset = kSfntHeaderSize + kSfntEntrySize * tables.size();
   std::size_t head_offset = 0;
   for (TableData& table : tables) {
     // checkSumAdjustment counts as zero in every checksum.

@@ -44,6 +44,12 @@ class SfntDirectory {
   std::vector<TableEntry> entries_;
 };
 
+inline constexpr std::size_t kSfntHeaderSize = 12;
+inline constexpr std::size_t kSfntEntrySize = 16;
+
+// The 12-byte sfnt header: flavor, table count and the binary-search fields.
+void write_sfnt_header(Writer& out, std::uint32_t flavor, std::size_t table_count);
+
 struct TableData {
   std::uint32_t tag = 0;
   ByteBuffer data;

@@ -23,8 +23,6 @@ namespace {
 constexpr std::uint32_t kWoffSignature = tag("wOFF");
 constexpr std::size_t kHeaderSize = 44;
 constexpr std::size_t kEntrySize = 20;
-constexpr std::size_t kSfntHeaderSize = 12;
-constexpr std::size_t kSfntEntrySize = 16;
 // Fonts are written once and served many times, so the slowest zlib level is
 // worth its cost: measured on Debian's fonts it gives files up to 0.7%
 // smaller than the default level 6, for 2.5 s instead of 1.6 s on a 16 MB
@@ -53,15 +51,6 @@ struct WoffEntry {
 
 std::size_t pad4(std::size_t size) {
   return (size + 3) & ~std::size_t{3};
-}
-
-std::string tag_text(std::uint32_t value) {
-  std::string text = "'";
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    const auto c = static_cast<char>(value >> shift);
-    text.push_back(c >= 0x20 && c <= 0x7E ? c : '?');
-  }
-  return text + "'";
 }
 
 std::string table_name(const WoffEntry& entry) {
@@ -235,23 +224,6 @@ Status inflate_table(Bytes file, const WoffEntry& entry, std::uint8_t* out) {
     return Failure{table_name(entry) + " decompresses to " + std::to_string(produced) +
                    " bytes instead of its original length of " + std::to_string(entry.orig_length)};
   return Done{};
-}
-
-// The sfnt header: table count and the binary-search fields OpenType derives
-// from it (the largest power of two not above the count).
-void write_sfnt_header(Writer& out, std::uint32_t flavor, std::size_t table_count) {
-  const auto count = static_cast<std::uint16_t>(table_count);
-  std::uint16_t power = 1;
-  std::uint16_t log2 = 0;
-  while (power * 2 <= count) {
-    power = static_cast<std::uint16_t>(power * 2);
-    ++log2;
-  }
-  out.u32(flavor);
-  out.u16(count);
-  out.u16(static_cast<std::uint16_t>(power * 16));
-  out.u16(log2);
-  out.u16(static_cast<std::uint16_t>((count - power) * 16));
 }
 
 // The tables go back in the order the WOFF stores them, which encoders keep

@@ -131,13 +131,6 @@ constexpr std::array<std::uint32_t, 11> kKeptTables = {
     tag("cmap"), tag("head"), tag("hhea"), tag("hmtx"), tag("maxp"), tag("name"),
     tag("OS/2"), tag("post"), tag("glyf"), tag("loca"), tag("CFF ")};
 
-std::string tag_text(std::uint32_t table_tag) {
-  std::string text(4, ' ');
-  for (int i = 0; i < 4; ++i)
-    text[static_cast<std::size_t>(i)] = static_cast<char>(table_tag >> (24 - 8 * i));
-  return text;
-}
-
 // "U+00E9", as people write code points in prose.
 std::string code_point_text(char32_t code_point) {
   char text[16];
@@ -185,7 +178,7 @@ Status verify(const Source& source, Bytes written, const std::u32string& charact
     return Failure{"the subset font came out in another container than the source"};
   for (std::uint32_t table_tag : kKeptTables) {
     if (source.directory.has(table_tag) && !subset.directory().has(table_tag))
-      return Failure{"the subset font lost its '" + tag_text(table_tag) + "' table"};
+      return Failure{"the subset font lost its " + tag_text(table_tag) + " table"};
   }
   for (char32_t code_point : characters) {
     if (maps(source.unicode_map, code_point) && !maps(subset.unicode_map(), code_point))
