@@ -8,15 +8,17 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Quillhaven)
 set(CPACK_PACKAGE_CONTACT "${GLYPHKILN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "web font tool: subset, convert and export glyphs")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Glyphkiln opens one TrueType or OpenType font, plain or wrapped as WOFF or \
-WOFF2, and in one window shows every glyph in a table and writes checked \
-glyphs as SVG files, subsets the font to the characters of a text, writes it \
-again as WOFF2, WOFF or TTF, and gives the whole file as Base64 text for a \
-style sheet.
-
-The package also holds glyphkiln-subset, the subsetting command the window \
-runs, for use on its own.")
+# Wrapped by hand: CPack copies the lines as they are, and Debian wants them
+# under 80 columns.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Glyphkiln opens one TrueType or OpenType font, plain or wrapped as WOFF or"
+  "WOFF2, and in one window shows every glyph in a table and writes checked"
+  "glyphs as SVG files, subsets the font to the characters of a text, writes"
+  "it again as WOFF2, WOFF or TTF, and gives the whole file as Base64 text"
+  "for a style sheet."
+  ""
+  "The package also holds glyphkiln-subset, the subsetting command the window"
+  "runs, for use on its own.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # glyphkiln_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
