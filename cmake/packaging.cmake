@@ -26,9 +26,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${GLYPHKILN_PRODUCT_PAGE_URL}")
 # Library dependencies come from the binaries themselves (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # xdg-open shows the output folders; without it the files are still written.
-# qt6-wayland lets the window run natively on a Wayland desktop rather than
-# through XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# Runs the window natively on a Wayland desktop instead of through XWayland;
+# only suggested, as it brings Qt's QML and Quick runtime (eleven packages).
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Control files with the modes lintian expects, whatever the umask was.
