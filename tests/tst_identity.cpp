@@ -38,7 +38,8 @@ AboutSeen trigger_about(MainWindow& window) {
     seen.text = box->text();
     const QImage icon = box->iconPixmap().toImage();
     seen.icon_size = box->iconPixmap().deviceIndependentSize().toSize();
-    seen.icon_drawn = !icon.isNull() && qAlpha(icon.pixel(icon.width() / 2, icon.height() / 2)) == 255;
+    seen.icon_drawn =
+        !icon.isNull() && qAlpha(icon.pixel(icon.width() / 2, icon.height() / 2)) == 255;
     seen.modal_over_window = box->parentWidget() == &window;
     box->accept();
   });

@@ -21,6 +21,7 @@ namespace {
 const QString kAppId = QString::fromUtf8(glyphkiln::settings::kApplicationId);
 const QString kVersion = QString::fromUtf8(glyphkiln::settings::kVersion);
 const QList<int> kIconSizes = {16, 24, 32, 48, 64, 128, 256};
+const QString kMetainfo = QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId);
 
 struct Run {
   int exit_code = -1;
@@ -52,7 +53,7 @@ QStringList expected_files() {
       QStringLiteral("bin/glyphkiln"),
       QStringLiteral("bin/glyphkiln-subset"),
       QStringLiteral("share/applications/%1.desktop").arg(kAppId),
-      QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId),
+      kMetainfo,
       icon_path(QStringLiteral("scalable"), QStringLiteral("svg")),
       QStringLiteral("share/man/man1/glyphkiln.1.gz"),
       QStringLiteral("share/man/man1/glyphkiln-subset.1.gz"),
@@ -108,7 +109,8 @@ class TestInstall : public QObject {
   void installs_exactly_the_expected_files();
   void programs_are_executable();
   void desktop_entry_validates_and_opens_fonts();
-  void metainfo_validates_and_names_this_version();
+  void metainfo_validates();
+  void release_notes_name_this_version();
   void icons_load_at_every_size_data();
   void icons_load_at_every_size();
   void icon_theme_finds_the_icon();
@@ -128,8 +130,8 @@ void TestInstall::initTestCase() {
   const QString cmake = qEnvironmentVariable("GLYPHKILN_CMAKE");
   const QString build = qEnvironmentVariable("GLYPHKILN_BUILD_DIR");
   QVERIFY2(!cmake.isEmpty() && !build.isEmpty(), "run through ctest, which names the build");
-  const Run install = run(cmake, {QStringLiteral("--install"), build, QStringLiteral("--prefix"),
-                                  prefix_.path()});
+  const Run install =
+      run(cmake, {QStringLiteral("--install"), build, QStringLiteral("--prefix"), prefix_.path()});
   QVERIFY2(install.exit_code == 0, (install.out + install.err).constData());
 }
 
@@ -144,36 +146,47 @@ void TestInstall::installs_exactly_the_expected_files() {
 }
 
 void TestInstall::programs_are_executable() {
-  for (const QString& program : {QStringLiteral("bin/glyphkiln"), QStringLiteral("bin/glyphkiln-subset")})
+  for (const QString& program :
+       {QStringLiteral("bin/glyphkiln"), QStringLiteral("bin/glyphkiln-subset")})
     QVERIFY2(QFileInfo(installed(program)).isExecutable(), qPrintable(program));
 }
 
 void TestInstall::desktop_entry_validates_and_opens_fonts() {
   const QString entry = installed(QStringLiteral("share/applications/%1.desktop").arg(kAppId));
   const Run validate = run(QStringLiteral("desktop-file-validate"), {entry});
-  QVERIFY2(validate.exit_code == 0 && validate.out.isEmpty(), (validate.out + validate.err).constData());
+  QVERIFY2(validate.exit_code == 0 && validate.out.isEmpty(),
+           (validate.out + validate.err).constData());
 
   const QMap<QString, QString> keys = desktop_entry_keys(entry);
   // The file manager starts the program with the chosen font's path.
   QCOMPARE(keys.value(QStringLiteral("Exec")), QStringLiteral("glyphkiln %f"));
-  QVERIFY(QFileInfo::exists(installed(QStringLiteral("bin/") + keys.value(QStringLiteral("TryExec")))));
+  QVERIFY(
+      QFileInfo::exists(installed(QStringLiteral("bin/") + keys.value(QStringLiteral("TryExec")))));
   QCOMPARE(keys.value(QStringLiteral("Icon")), kAppId);
   QStringList types = keys.value(QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts);
   types.sort();
-  QCOMPARE(types, (QStringList{"application/font-woff", "application/x-font-otf",
-                               "application/x-font-ttf", "font/collection", "font/otf", "font/ttf",
-                               "font/woff", "font/woff2"}));
+  QCOMPARE(types,
+           (QStringList{"application/font-woff", "application/x-font-otf", "application/x-font-ttf",
+                        "font/collection", "font/otf", "font/ttf", "font/woff", "font/woff2"}));
 }
 
-void TestInstall::metainfo_validates_and_names_this_version() {
-  const QString metainfo = installed(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId));
+void TestInstall::metainfo_validates() {
   const Run validate =
       run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                           QStringLiteral("--no-color"), metainfo});
+                                           QStringLiteral("--no-color"), installed(kMetainfo)});
   QVERIFY2(validate.exit_code == 0, (validate.out + validate.err).constData());
-  // A version bump that forgets the release notes fails here, not in a
-  // software centre.
-  QCOMPARE(newest_release(metainfo), kVersion);
+}
+
+// A version bump that forgets the release notes fails here, not in a
+// software centre or in lintian.
+void TestInstall::release_notes_name_this_version() {
+  QCOMPARE(newest_release(installed(kMetainfo)), kVersion);
+  const Run changelog =
+      run(QStringLiteral("gzip"),
+          {QStringLiteral("-dc"), installed(QStringLiteral("share/doc/glyphkiln/changelog.gz"))});
+  QCOMPARE(changelog.exit_code, 0);
+  const QByteArray first_line = changelog.out.left(changelog.out.indexOf('\n'));
+  QVERIFY2(first_line.startsWith("glyphkiln (" + kVersion.toUtf8() + ") "), first_line.constData());
 }
 
 void TestInstall::icons_load_at_every_size_data() {
@@ -183,7 +196,8 @@ void TestInstall::icons_load_at_every_size_data() {
 
 void TestInstall::icons_load_at_every_size() {
   QFETCH(int, size);
-  const QImage image(installed(icon_path(QStringLiteral("%1x%1").arg(size), QStringLiteral("png"))));
+  const QImage image(
+      installed(icon_path(QStringLiteral("%1x%1").arg(size), QStringLiteral("png"))));
   QVERIFY(!image.isNull());
   QCOMPARE(image.size(), QSize(size, size));
   QVERIFY(image.hasAlphaChannel());
@@ -194,7 +208,8 @@ void TestInstall::icons_load_at_every_size() {
 // What a desktop does with Icon=<application ID>: look it up in the hicolor
 // theme under the installed share/icons.
 void TestInstall::icon_theme_finds_the_icon() {
-  QVERIFY(QSvgRenderer(installed(icon_path(QStringLiteral("scalable"), QStringLiteral("svg")))).isValid());
+  QVERIFY(QSvgRenderer(installed(icon_path(QStringLiteral("scalable"), QStringLiteral("svg"))))
+              .isValid());
   // The theme's index comes from the hicolor-icon-theme package on a real
   // system; a minimal one stands in for it in the prefix.
   QFile index(installed(QStringLiteral("share/icons/hicolor/index.theme")));
@@ -214,7 +229,8 @@ void TestInstall::icon_theme_finds_the_icon() {
   index.remove();
   QVERIFY(!icon.isNull());
   QList<QSize> sizes = icon.availableSizes();
-  for (int size : kIconSizes) QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+  for (int size : kIconSizes)
+    QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
 }
 
 void TestInstall::manual_pages_format_without_warnings_data() {
@@ -230,11 +246,13 @@ void TestInstall::manual_pages_format_without_warnings_data() {
 void TestInstall::manual_pages_format_without_warnings() {
   QFETCH(QString, page);
   QFETCH(QByteArray, name_line);
-  const Run source = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), installed(QStringLiteral("share/man/man1/") + page)});
+  const Run source =
+      run(QStringLiteral("gzip"),
+          {QStringLiteral("-dc"), installed(QStringLiteral("share/man/man1/") + page)});
   QCOMPARE(source.exit_code, 0);
   const Run formatted = run(QStringLiteral("groff"),
-                            {QStringLiteral("-man"), QStringLiteral("-ww"), QStringLiteral("-Tutf8"),
-                             QStringLiteral("-P-cbou")},
+                            {QStringLiteral("-man"), QStringLiteral("-ww"),
+                             QStringLiteral("-Tutf8"), QStringLiteral("-P-cbou")},
                             QProcessEnvironment::systemEnvironment(), source.out);
   QVERIFY2(formatted.exit_code == 0 && formatted.err.isEmpty(), formatted.err.constData());
   // Justification may widen the spaces of a line.
@@ -249,15 +267,15 @@ void TestInstall::commands_answer_without_a_display_data() {
   QTest::addColumn<QString>("option");
   QTest::addColumn<QByteArray>("expected");
   const QByteArray version = kVersion.toUtf8();
-  QTest::newRow("glyphkiln --version")
-      << QStringLiteral("glyphkiln") << QStringLiteral("--version") << "Glyphkiln " + version + "\n";
+  QTest::newRow("glyphkiln --version") << QStringLiteral("glyphkiln") << QStringLiteral("--version")
+                                       << "Glyphkiln " + version + "\n";
   QTest::newRow("glyphkiln -v") << QStringLiteral("glyphkiln") << QStringLiteral("-v")
                                 << "Glyphkiln " + version + "\n";
-  QTest::newRow("glyphkiln-subset --version") << QStringLiteral("glyphkiln-subset")
-                                              << QStringLiteral("--version")
-                                              << "glyphkiln-subset " + version + "\n";
-  QTest::newRow("glyphkiln --help") << QStringLiteral("glyphkiln") << QStringLiteral("--help")
-                                    << QByteArray("usage: glyphkiln ");
+  QTest::newRow("glyphkiln-subset --version")
+      << QStringLiteral("glyphkiln-subset") << QStringLiteral("--version")
+      << "glyphkiln-subset " + version + "\n";
+  QTest::newRow("glyphkiln --help")
+      << QStringLiteral("glyphkiln") << QStringLiteral("--help") << QByteArray("usage: glyphkiln ");
 }
 
 // Over ssh or in a package build there is no display; asking a program its
