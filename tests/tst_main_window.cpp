@@ -211,9 +211,11 @@ void TestMainWindow::menus_have_their_entries_and_no_shortcuts() {
   QVERIFY(file[1]->isSeparator());
 
   const QList<QAction*> help = menu_titled(window, QStringLiteral("Help"))->actions();
-  QCOMPARE(help.size(), 2);
+  QCOMPARE(help.size(), 4);
   QCOMPARE(help[0]->text(), QStringLiteral("Report an Issue..."));
   QCOMPARE(help[1]->text(), QStringLiteral("Website"));
+  QVERIFY(help[2]->isSeparator());
+  QCOMPARE(help[3]->text(), QStringLiteral("About Glyphkiln"));
 
   for (QAction* action : file + help)
     QVERIFY2(action->shortcuts().isEmpty(), qPrintable(action->text()));

@@ -21,6 +21,7 @@
 
 #include "build_settings.h"
 #include "desktop.h"
+#include "identity.h"
 
 namespace {
 
@@ -116,6 +117,16 @@ void MainWindow::initMenu() {
   website_action->setObjectName(QStringLiteral("website_action"));
   connect(website_action, &QAction::triggered, this, &MainWindow::show_website);
   help_menu->addAction(website_action);
+  help_menu->addSeparator();
+  auto* about_action = new QAction(QStringLiteral("About Glyphkiln"), this);
+  about_action->setObjectName(QStringLiteral("about_action"));
+  about_action->setMenuRole(QAction::AboutRole);
+  connect(about_action, &QAction::triggered, this, &MainWindow::show_about);
+  help_menu->addAction(about_action);
+}
+
+void MainWindow::show_about() {
+  show_about_box(this);
 }
 
 int MainWindow::get_current_tab_index() const {

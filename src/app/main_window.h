@@ -52,6 +52,7 @@ class MainWindow : public QMainWindow {
   void openFileDialog();
   void show_website();
   void open_documentation();
+  void show_about();
 
   // Export tab
   void render_data();

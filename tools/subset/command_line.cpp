@@ -18,6 +18,7 @@ constexpr std::string_view kOutputOption = "--output-file=";
 
 constexpr const char* kHelp =
     "usage: glyphkiln-subset FONT --text=CHARS --output-file=PATH\n"
+    "       glyphkiln-subset --help | --version\n"
     "\n"
     "Writes to PATH the font FONT reduced to the glyphs of the characters CHARS\n"
     "(UTF-8, taken as they are: no quoting, white space included).\n"
@@ -63,6 +64,10 @@ struct Parsed {
 };
 
 Parsed parse(const std::vector<std::string>& arguments) {
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    std::puts("glyphkiln-subset " GLYPHKILN_VERSION);
+    return {std::nullopt, kExitOk};
+  }
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
     std::fputs(kHelp, stdout);
     return {std::nullopt, kExitOk};
