@@ -17,11 +17,14 @@
 
 #include "build_settings.h"
 #include "custom_widget_delegate.h"
+#include "debian_fonts.h"
 #include "dialog_driver.h"
+#include "fake_opener.h"
 #include "font_builder.h"
 #include "main_window.h"
 
 using glyphkiln::test::DialogDriver;
+using glyphkiln::test::FakeOpener;
 
 namespace {
 
@@ -44,8 +47,6 @@ const QString kMappedGlyphSvg = QStringLiteral(
 glyphkiln::test::FontSpec small_font() {
   return glyphkiln::test::simple_font({{U'A', "A"}, {U'\u4E00', "uni4E00"}, {U'B', "B"}});
 }
-
-const QString kLargeFont = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 
 }  // namespace
 
@@ -80,36 +81,24 @@ class TestExportTab : public QObject {
   QStringList opener_calls() const;
 
   QTemporaryDir scratch_;
-  QString opener_log_;
   QString small_font_path_;
+  FakeOpener* opener_ = nullptr;
   MainWindow* window_ = nullptr;
   DialogDriver* dialogs_ = nullptr;
   QTableView* table_ = nullptr;
   QAbstractItemModel* model_ = nullptr;
 };
 
-// A fake "xdg-open" first on PATH appends each folder it is given to the log
-// that the environment names when it starts. Each test gets a log of its
-// own, so that an opener started late by an earlier test (it is not waited
-// for) cannot write into the next test's log.
 void TestExportTab::initTestCase() {
   QVERIFY(scratch_.isValid());
-  const QString bin = scratch_.filePath(QStringLiteral("bin"));
-  QVERIFY(QDir().mkpath(bin));
-  QFile script(bin + QStringLiteral("/xdg-open"));
-  QVERIFY(script.open(QIODevice::WriteOnly));
-  script.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$FAKE_OPENER_LOG\"\n");
-  script.close();
-  QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
-  qputenv("PATH", (bin + u':').toLocal8Bit() + qgetenv("PATH"));
-
+  REQUIRE_DEBIAN_FONTS(glyphkiln::test::kDejaVuSans);
   small_font_path_ = write_font(QStringLiteral("small.ttf"), small_font());
 }
 
+// An opener of its own for each test, so that one started late by an earlier
+// test (it is not waited for) cannot count as a call of the next.
 void TestExportTab::init() {
-  opener_log_ = scratch_.filePath(
-      QStringLiteral("xdg-open-%1.log").arg(QString::fromUtf8(QTest::currentTestFunction())));
-  qputenv("FAKE_OPENER_LOG", opener_log_.toLocal8Bit());
+  opener_ = new FakeOpener;
   dialogs_ = new DialogDriver;
   window_ = new MainWindow;
   window_->show();
@@ -122,8 +111,10 @@ void TestExportTab::cleanup() {
   if (dialogs_ != nullptr) QVERIFY2(dialogs_->unanswered().isEmpty(), "a dialog went unanswered");
   delete window_;
   delete dialogs_;
+  delete opener_;
   window_ = nullptr;
   dialogs_ = nullptr;
+  opener_ = nullptr;
 }
 
 QString TestExportTab::write_font(const QString& name, const glyphkiln::test::FontSpec& spec) {
@@ -156,9 +147,7 @@ QStringList TestExportTab::column(int column) const {
 }
 
 QStringList TestExportTab::opener_calls() const {
-  QFile log(opener_log_);
-  if (!log.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  return opener_->opened();
 }
 
 void TestExportTab::tab_is_laid_out_as_designed() {
@@ -239,8 +228,8 @@ void TestExportTab::small_font_loads_with_export_tab_current_only() {
 }
 
 void TestExportTab::load_glyphs_loads_a_large_font() {
-  if (!QFile::exists(kLargeFont)) QSKIP("fonts-dejavu-core is not installed");
-  choose(kLargeFont);
+  const QString large_font = glyphkiln::test::kDejaVuSans.path();
+  choose(large_font);
   QCOMPARE(model_->rowCount(), 0);
   QCOMPARE(window_->renderFontPath(), QString());
 
@@ -380,7 +369,7 @@ void TestExportTab::cancelled_export_writes_and_opens_nothing() {
   dialogs_->cancel_next_dialog();
   window_->findChild<QPushButton*>(QStringLiteral("export_button"))->click();
   QVERIFY(dialogs_->all_answers_used());
-  QTest::qWait(200);  // time for a wrongly started opener to show up
+  QTest::qWait(FakeOpener::kGraceMs);  // time for a wrongly started opener to show up
   QCOMPARE(opener_calls(), QStringList{});
 }
 
@@ -399,7 +388,7 @@ void TestExportTab::failed_write_stops_the_export_and_names_the_file() {
       qPrintable(dialogs_->messages().front().text));
   // The first file stays; the third was never begun.
   QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("4-0x42.svg")});
-  QTest::qWait(200);
+  QTest::qWait(FakeOpener::kGraceMs);
   QCOMPARE(opener_calls(), QStringList{});
 }
 
