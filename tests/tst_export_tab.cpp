@@ -64,6 +64,8 @@ class TestExportTab : public QObject {
   void rows_show_check_box_image_data_code_point_and_name();
   void font_without_os2_gives_zero_win_metrics();
   void unreadable_font_leaves_the_table_as_it_was();
+  void rows_follow_the_file_as_the_load_finds_it_data();
+  void rows_follow_the_file_as_the_load_finds_it();
   void checked_rows_follow_the_boxes_in_checking_order();
   void export_writes_checked_glyphs_in_checking_order();
   void export_keeps_the_document_seen_when_checking();
@@ -295,6 +297,49 @@ void TestExportTab::unreadable_font_leaves_the_table_as_it_was() {
   QCOMPARE(column(3), kNames);
   QCOMPARE(window_->findChild<QLabel*>(QStringLiteral("font_info"))->text(), summary);
   QCOMPARE(window_->checkedRows().size(), 1);
+}
+
+void TestExportTab::rows_follow_the_file_as_the_load_finds_it_data() {
+  QTest::addColumn<bool>("chosen_on_export_tab");
+  QTest::newRow("Load Glyphs after the file was rewritten") << true;
+  QTest::newRow("Export tab opened after the file was rewritten") << false;
+}
+
+// A file rewritten between choosing it and loading it (by the Convert tab,
+// say, or the font editor it came from): the rows, their images and the win
+// metrics the images are scaled by all come from the file the load read,
+// and only that font stays in memory.
+void TestExportTab::rows_follow_the_file_as_the_load_finds_it() {
+  QFETCH(bool, chosen_on_export_tab);
+  auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("tabs"));
+  const QString path = write_font(QStringLiteral("rewritten-before-load.ttf"), small_font());
+  if (!chosen_on_export_tab) tabs->setCurrentIndex(1);
+  choose(path);
+  const std::weak_ptr<const glyphkiln::Font> earlier = window_->currentFont();
+
+  glyphkiln::test::FontSpec rewritten = small_font();
+  rewritten.os2->win_ascent = 2000;
+  rewritten.os2->win_descent = 500;
+  rewritten.os2->typo_ascender = 900;
+  rewritten.glyphs[1].advance = 900;
+  write_font(QStringLiteral("rewritten-before-load.ttf"), rewritten);
+  if (chosen_on_export_tab)
+    window_->findChild<QPushButton*>(QStringLiteral("load_button"))->click();
+  else
+    tabs->setCurrentIndex(0);
+
+  QCOMPARE(model_->rowCount(), 4);
+  for (int row = 0; row < 4; ++row) {
+    const QModelIndex icon = model_->index(row, 1);
+    QCOMPARE(icon.data(CustomRole_ascender).toInt(), 2000);
+    QCOMPARE(icon.data(CustomRole_descender).toInt(), -500);
+  }
+  QCOMPARE(model_->index(1, 1).data(CustomRole_width).toInt(), 900);
+  QVERIFY(model_->index(1, 1).data().toString().contains(
+      QStringLiteral("viewBox=\"0 -900 900 1100\"")));
+  QCOMPARE(window_->currentFont()->os2()->win_ascent, 2000);
+  QVERIFY2(earlier.expired(), "the font opened before the load is still held");
+  QVERIFY(dialogs_->messages().isEmpty());
 }
 
 void TestExportTab::checked_rows_follow_the_boxes_in_checking_order() {
