@@ -2,7 +2,7 @@
 // instead, one JSON line per measure:
 //   bench_file_tools [--runs N] [--only subset|convert|base64] [FONT...]
 // FONT defaults to DroidSansFallbackFull.ttf and NotoSansCJKsc-Regular.otf in
-// $BENCHFONTS (default /tmp/benchfonts, made by the shared bench/setup.sh),
+// $BENCHFONTS (default /tmp/benchfonts, made by bench/peers/prepare_fonts.py),
 // whose text-cjk3500.txt is the subset text.
 //
 // - subset: glyphkiln-subset, hb-subset and pyftsubset as processes (process
