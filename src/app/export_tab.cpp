@@ -233,17 +233,12 @@ void MainWindow::initFirstUI() {
 // a readable font leaves the table and the checked glyphs as they were.
 void MainWindow::render_data() {
   render_font_path = font_path;
-  glyphkiln::Result<glyphkiln::FontPtr> opened = glyphkiln::Font::open(font_path);
-  if (!opened.ok()) {
-    show_message_box(
-        failure_message(tr("Cannot load the glyphs of %1").arg(QFileInfo(font_path).fileName()),
-                        QString::fromStdString(opened.reason())));
-    return;
-  }
-  font_info->setText(glyphkiln::summary_text(glyphkiln::get_font_info(**opened)));
+  glyphkiln::FontPtr opened = open_font(font_path, tr("Cannot load the glyphs of %1"));
+  if (!opened) return;
+  font_info->setText(glyphkiln::summary_text(glyphkiln::get_font_info(*opened)));
 
   clear_glyphs();
-  font = std::move(opened).value();
+  font = std::move(opened);
   const WinMetrics metrics = win_metrics(*font);
   for (const glyphkiln::GlyphRecord& record : glyphkiln::get_unicode_glyphs(font))
     add_row(record, metrics);

@@ -141,17 +141,20 @@ void MainWindow::openFileDialog() {
   const qint64 size = QFileInfo(path).size();
   print_selection(size, path);
 
-  glyphkiln::Result<glyphkiln::FontPtr> opened = glyphkiln::Font::open(path);
-  if (!opened.ok()) {
-    show_message_box(
-        failure_message(tr("Cannot open %1").arg(QFileInfo(path).fileName()),
-                        QString::fromStdString(opened.reason())));
-    return;
-  }
+  glyphkiln::FontPtr opened = open_font(path, tr("Cannot open %1"));
+  if (!opened) return;
   font_path = path;
-  font = std::move(opened).value();
+  font = std::move(opened);
   filePath->setText(path_label_text(path, size));
   load_after_selection(size);
+}
+
+glyphkiln::FontPtr MainWindow::open_font(const QString& path, const QString& what) {
+  glyphkiln::Result<glyphkiln::FontPtr> opened = glyphkiln::Font::open(path);
+  if (opened.ok()) return std::move(opened).value();
+  show_message_box(failure_message(what.arg(QFileInfo(path).fileName()),
+                                   QString::fromStdString(opened.reason())));
+  return nullptr;
 }
 
 // Whether the browser could be started is not examined: there is nothing

@@ -83,6 +83,9 @@ class MainWindow : public QMainWindow {
   // The font guard: true when a font has been chosen; otherwise tells the
   // user "You need to choose a font first" and returns false.
   bool font_guard();
+  // The font at `path`, or nothing after telling the user why not, with
+  // `what` ("Cannot open %1") given the file's name.
+  static glyphkiln::FontPtr open_font(const QString& path, const QString& what);
 
   // The Export tab's rule for a fresh selection of a file of `size` bytes.
   void load_after_selection(qint64 size);
