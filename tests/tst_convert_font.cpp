@@ -35,10 +35,9 @@ QString run(const QString& program, const QStringList& arguments, QByteArray* ou
 // What fontTools reads of the font, less its container.
 QJsonObject facts_without_flavor(const QString& path, QString* flavor) {
   QByteArray out;
-  const QString failure = run(QStringLiteral("/usr/bin/python3"),
-                              {QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/font_facts.py"),
-                               path},
-                              &out);
+  const QString failure =
+      run(QStringLiteral("/usr/bin/python3"),
+          {QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/font_facts.py"), path}, &out);
   if (!failure.isEmpty()) qWarning("%s", qPrintable(failure));
   QJsonObject facts = QJsonDocument::fromJson(out).object();
   *flavor = facts.take(QStringLiteral("flavor")).toString();
@@ -132,8 +131,8 @@ void TestConvertFont::converting_in_place_keeps_the_font() {
   QVERIFY(write_file(font, built_).ok());
   const std::optional<ConvertFailure> failed = convert_font(font, font, Container::Sfnt);
   QVERIFY2(!failed, failed ? failed->reason.c_str() : "");
-  QCOMPARE(read_all(font), QByteArray(reinterpret_cast<const char*>(built_.data()),
-                                      qsizetype(built_.size())));
+  QCOMPARE(read_all(font),
+           QByteArray(reinterpret_cast<const char*>(built_.data()), qsizetype(built_.size())));
   QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
            QStringList{QStringLiteral("A.ttf")});
 }
@@ -148,8 +147,8 @@ void TestConvertFont::failure_names_its_step_and_keeps_the_target_data() {
   QTest::newRow("source gone") << dir_.filePath(QStringLiteral("gone.ttf")) << Container::Woff
                                << false << Step::Read << "No such file or directory";
   QTest::newRow("source is no font")
-      << place(QStringLiteral("notes.ttf"), ByteBuffer{'P', 'K', 3, 4}) << Container::Woff
-      << false << Step::Read << "the file is not a font: it starts with 'PK'";
+      << place(QStringLiteral("notes.ttf"), ByteBuffer{'P', 'K', 3, 4}) << Container::Woff << false
+      << Step::Read << "the file is not a font: it starts with 'PK'";
   QTest::newRow("source is a collection")
       << place(QStringLiteral("pair.ttc"), ByteBuffer{'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 0})
       << Container::Woff2 << false << Step::Read << kCollectionReason;

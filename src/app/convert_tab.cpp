@@ -59,9 +59,8 @@ void MainWindow::on_convert_click() {
   if (folder.isEmpty()) return;
   const glyphkiln::ConvertFormat& format =
       glyphkiln::kConvertFormats.at(static_cast<std::size_t>(tab3_comboBox->currentIndex()));
-  const QString target =
-      folder + QLatin1Char('/') +
-      glyphkiln::converted_file_name(font_path, QLatin1String(format.name));
+  const QString target = folder + QLatin1Char('/') +
+                         glyphkiln::converted_file_name(font_path, QLatin1String(format.name));
 
   const std::optional<glyphkiln::ConvertFailure> failed = glyphkiln::run_busy(
       this, tr("Converting the font…"), [source = font_path, target, container = format.container] {

@@ -211,10 +211,10 @@ void MainWindow::initFirstUI() {
   side_layout->addWidget(sunken_line(sidebar));
   font_info = sidebar_label(QString(), QStringLiteral("font_info"), sidebar);
   side_layout->addWidget(font_info);
-  auto* donation = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
-                                  .arg(QString::fromUtf8(glyphkiln::settings::kDonationUrl),
-                                       tr("Buy Me A Coffee")),
-                              sidebar);
+  auto* donation = new QLabel(
+      QStringLiteral("<a href=\"%1\">%2</a>")
+          .arg(QString::fromUtf8(glyphkiln::settings::kDonationUrl), tr("Buy Me A Coffee")),
+      sidebar);
   donation->setObjectName(QStringLiteral("donation_link"));
   donation->setOpenExternalLinks(true);
   donation->setWordWrap(true);
@@ -290,17 +290,15 @@ void MainWindow::on_item_changed(QStandardItem* item) {
 
 void MainWindow::saveFiles() {
   if (!font_guard()) return;
-  const QString folder =
-      QFileDialog::getExistingDirectory(this, tr("Select Directory"));
+  const QString folder = QFileDialog::getExistingDirectory(this, tr("Select Directory"));
   if (folder.isEmpty()) return;
 
   print_export(folder, checked_rows);
   for (const CheckedEntry& entry : checked_rows) {
     const QString path = folder + u'/' + export_file_name(entry);
     if (const glyphkiln::Status written = write_svg(path, entry.svg); !written) {
-      show_message_box(
-          failure_message(tr("Cannot write %1").arg(QFileInfo(path).fileName()),
-                          QString::fromStdString(written.reason())));
+      show_message_box(failure_message(tr("Cannot write %1").arg(QFileInfo(path).fileName()),
+                                       QString::fromStdString(written.reason())));
       return;
     }
   }

@@ -133,9 +133,8 @@ bool MainWindow::font_guard() {
 // not a font must not become the file every tab works on while the label and
 // the table still show the previous one.
 void MainWindow::openFileDialog() {
-  const QString path =
-      QFileDialog::getOpenFileName(this, tr("Select font file"), QString(),
-                                   tr("TTF Files (*.ttf *.woff *.woff2)"));
+  const QString path = QFileDialog::getOpenFileName(this, tr("Select font file"), QString(),
+                                                    tr("TTF Files (*.ttf *.woff *.woff2)"));
   if (path.isEmpty()) return;
 
   const qint64 size = QFileInfo(path).size();

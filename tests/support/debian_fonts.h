@@ -21,8 +21,8 @@ inline constexpr DebianFont kDejaVuSansWoff{"/usr/share/fonts/woff/dejavu/DejaVu
                                             "fonts-dejavu-web"};
 inline constexpr DebianFont kDejaVuSansWoff2{"/usr/share/fonts/woff2/dejavu/DejaVuSans.woff2",
                                              "fonts-dejavu-web"};
-inline constexpr DebianFont kCantarell{
-    "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", "fonts-cantarell"};
+inline constexpr DebianFont kCantarell{"/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf",
+                                       "fonts-cantarell"};
 
 // Empty when every one of `fonts` is installed; otherwise a sentence naming
 // the missing files and the packages to install.
