@@ -2,7 +2,7 @@
 // instead, one JSON line per measure:
 //   bench_file_tools [--runs N] [--only subset|convert|base64] [FONT...]
 // FONT defaults to DroidSansFallbackFull.ttf and NotoSansCJKsc-Regular.otf in
-// $BENCHFONTS (default /tmp/benchfonts, made by the shared bench/setup.sh),
+// $BENCHFONTS (default /tmp/benchfonts, made by bench/peers/prepare_fonts.py),
 // whose text-cjk3500.txt is the subset text.
 //
 // - subset: glyphkiln-subset, hb-subset and pyftsubset as processes (process
@@ -43,6 +43,7 @@
 
 #include "bench_util.h"
 #include "dialog_driver.h"
+#include "fake_opener.h"
 #include "font_to_base64.h"
 #include "main_window.h"
 
@@ -320,14 +321,9 @@ int child_base64(const std::string& font, int runs, bool stock) {
 
 int run_children(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The tab opens the output folder after every conversion; a no-op opener
-  // first on PATH keeps a real file manager out of the measure.
-  QTemporaryDir bin;
-  QFile opener(bin.filePath(QStringLiteral("xdg-open")));
-  if (opener.open(QIODevice::WriteOnly)) opener.write("#!/bin/sh\nexit 0\n");
-  opener.close();
-  opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
-  qputenv("PATH", bin.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+  // The tab opens the output folder after every conversion; the tests' fake
+  // opener first on PATH keeps a real file manager out of the measure.
+  glyphkiln::test::FakeOpener opener;
   QApplication app(argc, argv);
   const std::string mode = argv[2];
   if (mode == "convert" && argc == 7)

@@ -1,57 +1,117 @@
 #!/usr/bin/python3
-"""Runs Glyphkiln's SVG benchmark beside the peer scripts, interleaved in the
-same rounds, and prints one table per workload with the ratio of every case
-to the reference peer of its group. (The file tools and the glyph table have
-programs of their own that run their peers themselves.)
+"""Every glyph's SVG document: ours beside the HarfBuzz floor, fontTools and
+FontForge, run in interleaved rounds, with a table of medians, peak memory
+and the ratio of each case to the floor. (The glyph table and the file tools
+have benchmark programs of their own that run their peers themselves.)
 
-usage: compare.py BUILD_DIR [RUNS] [WORKLOAD...]
-The peers' runner and scripts live in the shared bench folder (SHARED_BENCH).
-Wall times include process start for every case, ours too.
+usage: compare.py BUILD_DIR [RUNS]
+
+Every case is a process of its own, process start included, ours too; after
+one untimed warm-up round the cases take turns (A B C D, A B C D, ...), so a
+shared machine whose load drifts treats them alike and the ratios hold even
+when the absolute times do not. Peak memory is the child's own, from wait4.
+Fonts come from $BENCHFONTS (bench/peers/prepare_fonts.py).
 """
 import os
+import shutil
+import statistics
+import subprocess
 import sys
+import tempfile
+import time
 
-sys.path.insert(0, os.environ["SHARED_BENCH"])
-import benchlib as B  # noqa: E402
-
-BUILD = os.path.abspath(sys.argv[1])
-RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-ONLY = set(sys.argv[3:])
+HERE = os.path.dirname(os.path.abspath(__file__))
+PYTHON = "/usr/bin/python3"  # the interpreter that has fontTools and FontForge
+FONTS = os.environ.get("BENCHFONTS", "/tmp/benchfonts")
 CJK_FONTS = ["DroidSansFallbackFull.ttf", "NotoSansCJKsc-Regular.otf"]
+REFERENCE = "HarfBuzz floor"
 
 
-def ours(*parts):
-    return os.path.join(BUILD, *parts)
+class Case:
+    def __init__(self, font, name, argv, fresh_folder=None):
+        self.font, self.name, self.argv = font, name, argv
+        self.fresh_folder = fresh_folder  # emptied before every run
+        self.seconds, self.peak_mb, self.failure = [], [], None
+
+    def run_once(self):
+        if self.fresh_folder:
+            shutil.rmtree(self.fresh_folder, ignore_errors=True)
+            os.makedirs(self.fresh_folder)
+        # Standard error into a file, not a pipe: a chatty child would fill
+        # a pipe and wait for a reader while we wait for it.
+        with tempfile.TemporaryFile() as errors:
+            start = time.perf_counter()
+            child = subprocess.Popen(self.argv, stdout=subprocess.DEVNULL, stderr=errors)
+            _, status, usage = os.wait4(child.pid, 0)
+            elapsed = time.perf_counter() - start
+            child.returncode = os.waitstatus_to_exitcode(status)
+            if child.returncode != 0:
+                errors.seek(0)
+                tail = errors.read().decode("utf-8", "replace")[-400:].strip()
+                self.failure = f"exit {child.returncode}: {tail}"
+        return elapsed, usage.ru_maxrss / 1024  # Linux gives KiB
 
 
-def svg_cases():
+def cases(build, scratch):
+    has_fontforge = subprocess.run([PYTHON, "-c", "import fontforge"],
+                                   capture_output=True).returncode == 0
     out = []
     for name in CJK_FONTS:
-        f = B.font(name)
+        font = os.path.join(FONTS, name)
+        ours = os.path.join(build, "bench", "bench_svg")
         out += [
-            B.Case(name, "HarfBuzz floor", [ours("bench", "bench_svg"), "floor", f, "1"]),
-            B.Case(name, "glyphkiln documents", [ours("bench", "bench_svg"), "documents", f, "1"]),
-            B.Case(name, "fontTools mem",
-                   [B.PY, os.path.join(B.HERE, "svg_fonttools.py"), f]),
+            Case(name, REFERENCE, [ours, "floor", font, "1"]),
+            Case(name, "glyphkiln documents", [ours, "documents", font, "1"]),
+            Case(name, "fontTools", [PYTHON, os.path.join(HERE, "peers", "svg_fonttools.py"), font]),
         ]
+        if has_fontforge:
+            folder = os.path.join(scratch, "fontforge-" + name)
+            out.append(Case(name, "FontForge (files)",
+                            [PYTHON, os.path.join(HERE, "peers", "svg_fontforge.py"), font, folder],
+                            fresh_folder=folder))
     return out
 
 
-WORKLOADS = {
-    "svg": (svg_cases, "HarfBuzz floor"),
-}
+def run_rounds(all_cases, runs):
+    for case in all_cases:  # warm-up: caches, and a failure shows before timing
+        case.run_once()
+    live = [case for case in all_cases if case.failure is None]
+    for round_number in range(runs):
+        for case in live:
+            seconds, peak = case.run_once()
+            case.seconds.append(seconds)
+            case.peak_mb.append(peak)
+        print(f"  round {round_number + 1}/{runs} done", file=sys.stderr)
+
+
+def table(all_cases, runs):
+    reference = {c.font: statistics.median(c.seconds) for c in all_cases
+                 if c.name == REFERENCE and c.seconds}
+    lines = [f"### Every glyph's SVG document (median of {runs} interleaved runs; "
+             f"ratio to the {REFERENCE})", "",
+             "| font | case | median s | min-max s | peak MiB | ratio |", "|---|---|---|---|---|---|"]
+    for c in all_cases:
+        if c.failure:
+            lines.append(f"| {c.font} | {c.name} | FAILED: {c.failure} | | | |")
+            continue
+        median = statistics.median(c.seconds)
+        ratio = f"{median / reference[c.font]:.2f}" if reference.get(c.font) else ""
+        lines.append(f"| {c.font} | {c.name} | {median:.3f} | {min(c.seconds):.3f}-"
+                     f"{max(c.seconds):.3f} | {max(c.peak_mb):.0f} | {ratio} |")
+    return "\n".join(lines)
 
 
 def main():
-    for workload, (make_cases, ref) in WORKLOADS.items():
-        if ONLY and workload not in ONLY:
-            continue
-        cases = B.run("glyphkiln-" + workload, make_cases(), RUNS)
-        print(f"\n### {workload} (median of {RUNS} interleaved runs; ratio vs {ref})\n")
-        print(B.table(cases, ref_peer=ref))
-        fails = B.failures(cases)
-        if fails:
-            print("\nFailures:\n" + fails)
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    build = os.path.abspath(sys.argv[1])
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    # Output files go to memory, so that the disk is not what is measured.
+    scratch_root = "/dev/shm" if os.path.isdir("/dev/shm") else None
+    with tempfile.TemporaryDirectory(prefix="glyphkiln-compare-", dir=scratch_root) as scratch:
+        all_cases = cases(build, scratch)
+        run_rounds(all_cases, runs)
+    print(table(all_cases, runs))
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "container.h"
+#include "debian_fonts.h"
 #include "font.h"
 #include "font_builder.h"
 #include "sfnt.h"
@@ -15,9 +16,8 @@ using namespace glyphkiln;
 namespace {
 
 const QString kConformance = QStringLiteral(GLYPHKILN_TEST_DATA "/conformance/");
-const QString kDejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-const QString kCantarell =
-    QStringLiteral("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf");
+const QString kDejaVu = test::kDejaVuSans.path();
+const QString kCantarell = test::kCantarell.path();
 // Size does not matter in most tests; Brotli's top quality costs seconds per font.
 constexpr int kFastQuality = 5;
 
@@ -245,6 +245,7 @@ class TestContainers : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase();
   void useragent_files_open_or_are_refused_as_listed_data();
   void useragent_files_open_or_are_refused_as_listed();
   void decoder_files_decode_to_their_reference_data();
@@ -255,11 +256,16 @@ class TestContainers : public QObject {
   void woff2_at_top_quality_is_read_by_others();
   void damaged_woff_is_refused_with_a_reason_data();
   void damaged_woff_is_refused_with_a_reason();
+  void last_woff_block_may_end_unpadded();
   void damaged_woff2_header_is_refused_with_a_reason_data();
   void damaged_woff2_header_is_refused_with_a_reason();
   void encoders_refuse_what_they_cannot_hold_data();
   void encoders_refuse_what_they_cannot_hold();
 };
+
+void TestContainers::initTestCase() {
+  REQUIRE_DEBIAN_FONTS(test::kDejaVuSans, test::kCantarell);
+}
 
 // ---- W3C conformance fonts -------------------------------------------------
 
@@ -441,8 +447,9 @@ std::optional<std::pair<std::size_t, int>> woff_field(Bytes woff, const QString&
 }
 
 // Applies "field=value", "field+=value" or "field-=value" edits separated by
-// ';'. A value is a number, a quoted tag ('head') or `size`, the file's
-// length; "cut=N" keeps the first N bytes.
+// ';', in order. A value is a number, a quoted tag ('head') or `size`, the
+// file's length at that point; "cut=N" keeps the first N bytes and
+// "append=N" adds N zero bytes at the end.
 bool apply_edits(ByteBuffer& woff, const QString& edits) {
   static const QRegularExpression edit(R"(^\s*([\w./]+)\s*([+-]?=)\s*(\S+)\s*$)");
   for (const QString& text : edits.split(';', Qt::SkipEmptyParts)) {
@@ -458,6 +465,10 @@ bool apply_edits(ByteBuffer& woff, const QString& edits) {
       value = value_text.toUInt(nullptr, 0);
     if (name == "cut") {
       woff.resize(std::min<std::size_t>(woff.size(), value));
+      continue;
+    }
+    if (name == "append") {
+      woff.resize(woff.size() + value);
       continue;
     }
     const auto field = woff_field(woff, name);
@@ -497,6 +508,11 @@ void TestContainers::damaged_woff_is_refused_with_a_reason_data() {
       {"tag listed twice",             "hhea.tag='head'",     "lists 'head' twice"},
       {"metadata past the end",        "metaOffset=size;metaLength=4", "lies outside the file"},
       {"private data over the tables", "privOffset=48;privLength=4", "private data block overlaps"},
+      // The metadata ends unpadded at the end of the file, so where the
+      // private data would begin (its padded end) lies past the file.
+      {"private data past the end",
+       "metaOffset=size;append=5;metaLength=5;length=size;privOffset=size;privOffset+=3;privLength=4",
+       "the WOFF private data block lies outside the file"},
       {"table inflates past its length", "name.origLength-=1", "decompresses to more than"},
   };
   // clang-format on
@@ -521,6 +537,20 @@ void TestContainers::damaged_woff_is_refused_with_a_reason() {
   const QString actual = QString::fromStdString(decoded.reason());
   QVERIFY2(actual.contains(reason), qPrintable(actual));
   QVERIFY2(actual.front().isLower() && !actual.endsWith('.'), qPrintable(actual));
+}
+
+// The last block of a WOFF needs no padding: metadata of 5 bytes that ends
+// the file is accepted (the refused case above adds a private block after it).
+void TestContainers::last_woff_block_may_end_unpadded() {
+  const ByteBuffer sfnt = test::build_font(test::simple_font({{U'A', "A"}}));
+  auto encoded = encode_woff(sfnt);
+  QVERIFY2(encoded, encoded.reason().c_str());
+  ByteBuffer woff = std::move(encoded).value();
+  QVERIFY(apply_edits(woff, "metaOffset=size;append=5;metaLength=5;length=size"));
+  QCOMPARE(woff.size() % 4, std::size_t{1});
+  const auto decoded = decode_woff(woff);
+  QVERIFY2(decoded, decoded.reason().c_str());
+  QVERIFY(*decoded == sfnt);
 }
 
 void TestContainers::damaged_woff2_header_is_refused_with_a_reason_data() {

@@ -7,44 +7,20 @@
 
 #include "desktop.h"
 #include "dialog_driver.h"
+#include "fake_opener.h"
 
 using glyphkiln::test::DialogDriver;
+using glyphkiln::test::FakeOpener;
 
 class TestDesktop : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase();
   void message_box_is_a_parentless_information_box();
   void open_directory_passes_the_folder_as_one_argument_data();
   void open_directory_passes_the_folder_as_one_argument();
   void driver_answers_static_dialogs();
-
- private:
-  QTemporaryDir scratch_;
-  QString record_path_;
 };
-
-// A fake "xdg-open" first on PATH writes its argument count and arguments,
-// one per line, so that no test starts a real file manager. It writes to a
-// side file and renames it, so a reader never sees half a record.
-void TestDesktop::initTestCase() {
-  QVERIFY(scratch_.isValid());
-  const QString bin = scratch_.filePath(QStringLiteral("bin"));
-  QVERIFY(QDir().mkpath(bin));
-  record_path_ = scratch_.filePath(QStringLiteral("xdg-open.args"));
-  QFile script(bin + QStringLiteral("/xdg-open"));
-  QVERIFY(script.open(QIODevice::WriteOnly));
-  script.write(QStringLiteral(
-                   "#!/bin/sh\n"
-                   "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '%1.part'\n"
-                   "mv '%1.part' '%1'\n")
-                   .arg(record_path_)
-                   .toUtf8());
-  script.close();
-  QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
-  qputenv("PATH", (bin + u':').toLocal8Bit() + qgetenv("PATH"));
-}
 
 void TestDesktop::message_box_is_a_parentless_information_box() {
   DialogDriver dialogs;
@@ -68,13 +44,10 @@ void TestDesktop::open_directory_passes_the_folder_as_one_argument_data() {
 
 void TestDesktop::open_directory_passes_the_folder_as_one_argument() {
   QFETCH(QString, folder);
-  QFile::remove(record_path_);
+  FakeOpener opener;
   open_directory(folder);
   // Detached: the opener finishes on its own time.
-  QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record_path_), 10000);
-  QFile record(record_path_);
-  QVERIFY(record.open(QIODevice::ReadOnly));
-  QCOMPARE(QString::fromUtf8(record.readAll()), QStringLiteral("1\n") + folder + u'\n');
+  QTRY_COMPARE_WITH_TIMEOUT(opener.calls(), QList<QStringList>{{folder}}, 10000);
 }
 
 // Other window tests lean on the driver; a dialog it fails to answer would

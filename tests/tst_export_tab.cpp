@@ -17,11 +17,14 @@
 
 #include "build_settings.h"
 #include "custom_widget_delegate.h"
+#include "debian_fonts.h"
 #include "dialog_driver.h"
+#include "fake_opener.h"
 #include "font_builder.h"
 #include "main_window.h"
 
 using glyphkiln::test::DialogDriver;
+using glyphkiln::test::FakeOpener;
 
 namespace {
 
@@ -45,8 +48,6 @@ glyphkiln::test::FontSpec small_font() {
   return glyphkiln::test::simple_font({{U'A', "A"}, {U'\u4E00', "uni4E00"}, {U'B', "B"}});
 }
 
-const QString kLargeFont = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-
 }  // namespace
 
 class TestExportTab : public QObject {
@@ -63,6 +64,8 @@ class TestExportTab : public QObject {
   void rows_show_check_box_image_data_code_point_and_name();
   void font_without_os2_gives_zero_win_metrics();
   void unreadable_font_leaves_the_table_as_it_was();
+  void rows_follow_the_file_as_the_load_finds_it_data();
+  void rows_follow_the_file_as_the_load_finds_it();
   void checked_rows_follow_the_boxes_in_checking_order();
   void export_writes_checked_glyphs_in_checking_order();
   void export_keeps_the_document_seen_when_checking();
@@ -80,36 +83,24 @@ class TestExportTab : public QObject {
   QStringList opener_calls() const;
 
   QTemporaryDir scratch_;
-  QString opener_log_;
   QString small_font_path_;
+  FakeOpener* opener_ = nullptr;
   MainWindow* window_ = nullptr;
   DialogDriver* dialogs_ = nullptr;
   QTableView* table_ = nullptr;
   QAbstractItemModel* model_ = nullptr;
 };
 
-// A fake "xdg-open" first on PATH appends each folder it is given to the log
-// that the environment names when it starts. Each test gets a log of its
-// own, so that an opener started late by an earlier test (it is not waited
-// for) cannot write into the next test's log.
 void TestExportTab::initTestCase() {
   QVERIFY(scratch_.isValid());
-  const QString bin = scratch_.filePath(QStringLiteral("bin"));
-  QVERIFY(QDir().mkpath(bin));
-  QFile script(bin + QStringLiteral("/xdg-open"));
-  QVERIFY(script.open(QIODevice::WriteOnly));
-  script.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$FAKE_OPENER_LOG\"\n");
-  script.close();
-  QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
-  qputenv("PATH", (bin + u':').toLocal8Bit() + qgetenv("PATH"));
-
+  REQUIRE_DEBIAN_FONTS(glyphkiln::test::kDejaVuSans);
   small_font_path_ = write_font(QStringLiteral("small.ttf"), small_font());
 }
 
+// An opener of its own for each test, so that one started late by an earlier
+// test (it is not waited for) cannot count as a call of the next.
 void TestExportTab::init() {
-  opener_log_ = scratch_.filePath(
-      QStringLiteral("xdg-open-%1.log").arg(QString::fromUtf8(QTest::currentTestFunction())));
-  qputenv("FAKE_OPENER_LOG", opener_log_.toLocal8Bit());
+  opener_ = new FakeOpener;
   dialogs_ = new DialogDriver;
   window_ = new MainWindow;
   window_->show();
@@ -122,8 +113,10 @@ void TestExportTab::cleanup() {
   if (dialogs_ != nullptr) QVERIFY2(dialogs_->unanswered().isEmpty(), "a dialog went unanswered");
   delete window_;
   delete dialogs_;
+  delete opener_;
   window_ = nullptr;
   dialogs_ = nullptr;
+  opener_ = nullptr;
 }
 
 QString TestExportTab::write_font(const QString& name, const glyphkiln::test::FontSpec& spec) {
@@ -156,9 +149,7 @@ QStringList TestExportTab::column(int column) const {
 }
 
 QStringList TestExportTab::opener_calls() const {
-  QFile log(opener_log_);
-  if (!log.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  return opener_->opened();
 }
 
 void TestExportTab::tab_is_laid_out_as_designed() {
@@ -239,8 +230,8 @@ void TestExportTab::small_font_loads_with_export_tab_current_only() {
 }
 
 void TestExportTab::load_glyphs_loads_a_large_font() {
-  if (!QFile::exists(kLargeFont)) QSKIP("fonts-dejavu-core is not installed");
-  choose(kLargeFont);
+  const QString large_font = glyphkiln::test::kDejaVuSans.path();
+  choose(large_font);
   QCOMPARE(model_->rowCount(), 0);
   QCOMPARE(window_->renderFontPath(), QString());
 
@@ -306,6 +297,49 @@ void TestExportTab::unreadable_font_leaves_the_table_as_it_was() {
   QCOMPARE(column(3), kNames);
   QCOMPARE(window_->findChild<QLabel*>(QStringLiteral("font_info"))->text(), summary);
   QCOMPARE(window_->checkedRows().size(), 1);
+}
+
+void TestExportTab::rows_follow_the_file_as_the_load_finds_it_data() {
+  QTest::addColumn<bool>("chosen_on_export_tab");
+  QTest::newRow("Load Glyphs after the file was rewritten") << true;
+  QTest::newRow("Export tab opened after the file was rewritten") << false;
+}
+
+// A file rewritten between choosing it and loading it (by the Convert tab,
+// say, or the font editor it came from): the rows, their images and the win
+// metrics the images are scaled by all come from the file the load read,
+// and only that font stays in memory.
+void TestExportTab::rows_follow_the_file_as_the_load_finds_it() {
+  QFETCH(bool, chosen_on_export_tab);
+  auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("tabs"));
+  const QString path = write_font(QStringLiteral("rewritten-before-load.ttf"), small_font());
+  if (!chosen_on_export_tab) tabs->setCurrentIndex(1);
+  choose(path);
+  const std::weak_ptr<const glyphkiln::Font> earlier = window_->currentFont();
+
+  glyphkiln::test::FontSpec rewritten = small_font();
+  rewritten.os2->win_ascent = 2000;
+  rewritten.os2->win_descent = 500;
+  rewritten.os2->typo_ascender = 900;
+  rewritten.glyphs[1].advance = 900;
+  write_font(QStringLiteral("rewritten-before-load.ttf"), rewritten);
+  if (chosen_on_export_tab)
+    window_->findChild<QPushButton*>(QStringLiteral("load_button"))->click();
+  else
+    tabs->setCurrentIndex(0);
+
+  QCOMPARE(model_->rowCount(), 4);
+  for (int row = 0; row < 4; ++row) {
+    const QModelIndex icon = model_->index(row, 1);
+    QCOMPARE(icon.data(CustomRole_ascender).toInt(), 2000);
+    QCOMPARE(icon.data(CustomRole_descender).toInt(), -500);
+  }
+  QCOMPARE(model_->index(1, 1).data(CustomRole_width).toInt(), 900);
+  QVERIFY(model_->index(1, 1).data().toString().contains(
+      QStringLiteral("viewBox=\"0 -900 900 1100\"")));
+  QCOMPARE(window_->currentFont()->os2()->win_ascent, 2000);
+  QVERIFY2(earlier.expired(), "the font opened before the load is still held");
+  QVERIFY(dialogs_->messages().isEmpty());
 }
 
 void TestExportTab::checked_rows_follow_the_boxes_in_checking_order() {
@@ -380,7 +414,7 @@ void TestExportTab::cancelled_export_writes_and_opens_nothing() {
   dialogs_->cancel_next_dialog();
   window_->findChild<QPushButton*>(QStringLiteral("export_button"))->click();
   QVERIFY(dialogs_->all_answers_used());
-  QTest::qWait(200);  // time for a wrongly started opener to show up
+  QTest::qWait(FakeOpener::kGraceMs);  // time for a wrongly started opener to show up
   QCOMPARE(opener_calls(), QStringList{});
 }
 
@@ -399,7 +433,7 @@ void TestExportTab::failed_write_stops_the_export_and_names_the_file() {
       qPrintable(dialogs_->messages().front().text));
   // The first file stays; the third was never begun.
   QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("4-0x42.svg")});
-  QTest::qWait(200);
+  QTest::qWait(FakeOpener::kGraceMs);
   QCOMPARE(opener_calls(), QStringList{});
 }
 

@@ -20,24 +20,26 @@
 #include <QtTest>
 
 #include "build_settings.h"
+#include "debian_fonts.h"
 #include "dialog_driver.h"
+#include "fake_opener.h"
 #include "font_to_base64.h"
 #include "main_window.h"
 #include "sub_font.h"
 
 using glyphkiln::test::DialogDriver;
+using glyphkiln::test::FakeOpener;
 
 namespace {
 
 const QString kToolDir = QStringLiteral(GLYPHKILN_SUBSET_TOOL_DIR);
 const QString kFontFacts = QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/font_facts.py");
-const QString kDejaVuTtf = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-const QString kDejaVuWoff2 = QStringLiteral("/usr/share/fonts/woff2/dejavu/DejaVuSans.woff2");
-const QString kCantarell =
-    QStringLiteral("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf");
+const QString kDejaVuTtf = glyphkiln::test::kDejaVuSans.path();
+const QString kDejaVuWoff2 = glyphkiln::test::kDejaVuSansWoff2.path();
+const QString kCantarell = glyphkiln::test::kCantarell.path();
 const QString kNeedFont = QStringLiteral("You need to choose a font first");
 
-constexpr int kOpenerGraceMs = 300;
+constexpr int kOpenerGraceMs = FakeOpener::kGraceMs;
 
 enum Tab { kFilter = 1, kConvert = 2, kBase64 = 3 };
 
@@ -131,27 +133,21 @@ class TestFileTools : public QObject {
   QStringList opener_calls() const;
 
   QTemporaryDir scratch_;
-  QString xdg_bin_;
-  QString opener_log_;
-  QByteArray original_path_;
+  FakeOpener* opener_ = nullptr;
   MainWindow* window_ = nullptr;
   DialogDriver* dialogs_ = nullptr;
 };
 
 void TestFileTools::initTestCase() {
   QVERIFY(scratch_.isValid());
-  for (const QString& font : {kDejaVuTtf, kDejaVuWoff2, kCantarell})
-    QVERIFY2(QFile::exists(font), qPrintable(font + " is missing: run scripts/install-deps"));
-  xdg_bin_ = make_folder(QStringLiteral("xdg-bin"));
-  opener_log_ = scratch_.filePath(QStringLiteral("xdg-open.log"));
-  write_script(xdg_bin_ + QStringLiteral("/xdg-open"),
-               QStringLiteral("printf '%s\\n' \"$*\" >> '%1'\n").arg(opener_log_));
-  original_path_ = qgetenv("PATH");
+  REQUIRE_DEBIAN_FONTS(glyphkiln::test::kDejaVuSans, glyphkiln::test::kDejaVuSansWoff2,
+                       glyphkiln::test::kCantarell);
 }
 
+// An opener of its own for each test, so that one started late by an earlier
+// test (it is not waited for) cannot count as a call of the next.
 void TestFileTools::init() {
-  use_tool_dir(kToolDir);
-  QFile::remove(opener_log_);
+  opener_ = new FakeOpener(kToolDir);
   QApplication::clipboard()->setText(QStringLiteral("sentinel"));
   dialogs_ = new DialogDriver;
   window_ = new MainWindow;
@@ -165,8 +161,10 @@ void TestFileTools::cleanup() {
   if (dialogs_ != nullptr) QVERIFY2(dialogs_->unanswered().isEmpty(), "a dialog went unanswered");
   delete window_;
   delete dialogs_;
+  delete opener_;
   window_ = nullptr;
   dialogs_ = nullptr;
+  opener_ = nullptr;
 }
 
 QString TestFileTools::make_folder(const QString& name) {
@@ -192,9 +190,7 @@ void TestFileTools::choose(const QString& path) {
 }
 
 void TestFileTools::use_tool_dir(const QString& tool_dir) {
-  QByteArray path = xdg_bin_.toLocal8Bit() + ':';
-  if (!tool_dir.isEmpty()) path += tool_dir.toLocal8Bit() + ':';
-  qputenv("PATH", path + original_path_);
+  opener_->set_then_on_path(tool_dir);
 }
 
 void TestFileTools::click(const char* button_name) {
@@ -203,11 +199,10 @@ void TestFileTools::click(const char* button_name) {
   button->click();
 }
 
-// The opener runs detached, so a call may land in the log a little after the
-// handler returns: positive checks poll for it (QTRY_COMPARE), and checks
-// that it was not called first give a wrong call kOpenerGraceMs to show.
+// Positive checks poll for the call (QTRY_COMPARE); checks that it was not
+// called first give a wrong call kOpenerGraceMs to show.
 QStringList TestFileTools::opener_calls() const {
-  return QString::fromUtf8(read_all(opener_log_)).split(u'\n', Qt::SkipEmptyParts);
+  return opener_->opened();
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "debian_fonts.h"
 #include "font.h"
 #include "font_builder.h"
 
@@ -150,7 +151,8 @@ void TestFont::built_fonts_pass_ots_sanitize_data() {
 void TestFont::built_fonts_pass_ots_sanitize() {
   QFETCH(QByteArray, font);
   const QString ots = QStandardPaths::findExecutable(QStringLiteral("ots-sanitize"));
-  if (ots.isEmpty()) QSKIP("ots-sanitize is not installed (Debian package opentype-sanitizer)");
+  QVERIFY2(!ots.isEmpty(),
+           "missing ots-sanitize: install opentype-sanitizer (scripts/install-deps installs it)");
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   QFile file(dir.filePath(QStringLiteral("built.ttf")));
@@ -286,15 +288,13 @@ void TestFont::generated_and_repeated_glyph_names() {
 
 void TestFont::glyph_names_match_fonttools_data() {
   QTest::addColumn<QString>("path");
-  QTest::newRow("CFF charset names of Cantarell Regular")
-      << "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
-  QTest::newRow("post v2 names of DejaVu Sans")
-      << "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  REQUIRE_DEBIAN_FONTS(kCantarell, kDejaVuSans);
+  QTest::newRow("CFF charset names of Cantarell Regular") << kCantarell.path();
+  QTest::newRow("post v2 names of DejaVu Sans") << kDejaVuSans.path();
 }
 
 void TestFont::glyph_names_match_fonttools() {
   QFETCH(QString, path);
-  if (!QFile::exists(path)) QSKIP("the Debian font package with this font is not installed");
   const auto font = Font::open(path);
   QVERIFY2(font.ok(), font.reason().c_str());
   QStringList ours;

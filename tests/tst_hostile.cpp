@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
 
 #include "container.h"
 #include "dialog_driver.h"
@@ -44,9 +45,12 @@ void TestHostile::initTestCase() {
   opener_ = std::make_unique<FakeOpener>(QStringLiteral(GLYPHKILN_SUBSET_TOOL_DIR));
 }
 
+// One line for scripts/hostile to add up over its chunks, in a fixed form
+// of its own rather than through QtTest's log.
 void TestHostile::cleanupTestCase() {
   opener_.reset();
-  qInfo("hostile files: %d loaded, %d refused with a message", loaded_, refused_);
+  std::printf("hostile-counts loaded=%d refused=%d\n", loaded_, refused_);
+  std::fflush(stdout);
 }
 
 void TestHostile::every_step_ends_in_a_result_or_one_message_data() {

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "container.h"
+#include "debian_fonts.h"
 #include "dialog_driver.h"
 #include "fake_opener.h"
 #include "main_window.h"
@@ -20,7 +21,7 @@ using namespace glyphkiln::test;
 
 namespace {
 
-const QString kSource = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+const QString kSource = kDejaVuSans.path();
 
 ByteBuffer bytes_of(const QString& path) {
   auto bytes = read_file(path);
@@ -56,6 +57,7 @@ class TestNothingLost : public QObject {
 };
 
 void TestNothingLost::initTestCase() {
+  REQUIRE_DEBIAN_FONTS(kDejaVuSans);
   opener_ = std::make_unique<FakeOpener>(QStringLiteral(GLYPHKILN_SUBSET_TOOL_DIR));
 }
 

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "debian_fonts.h"
 #include "get_unicode_glyphs.h"
 
 using namespace glyphkiln;
+using glyphkiln::test::kCantarell;
+using glyphkiln::test::kDejaVuSans;
 
 namespace {
 
@@ -109,10 +112,9 @@ class TestOutlines : public QObject {
 
 void TestOutlines::same_outlines_as_fonttools_data() {
   QTest::addColumn<QString>("path");
-  QTest::newRow("DejaVu Sans (TrueType, composites)")
-      << QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-  QTest::newRow("Cantarell (CFF)")
-      << QStringLiteral("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf");
+  REQUIRE_DEBIAN_FONTS(kDejaVuSans, kCantarell);
+  QTest::newRow("DejaVu Sans (TrueType, composites)") << kDejaVuSans.path();
+  QTest::newRow("Cantarell (CFF)") << kCantarell.path();
 }
 
 void TestOutlines::same_outlines_as_fonttools() {

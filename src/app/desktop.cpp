@@ -1,5 +1,6 @@
 #include "desktop.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -14,7 +15,7 @@ void show_message_box(const QString& message) {
   // Parentless on purpose: the box is application-modal and placed by the
   // toolkit, so every caller gets the same box whatever window it runs from.
   QMessageBox box;
-  box.setWindowTitle(QStringLiteral("Message"));
+  box.setWindowTitle(QCoreApplication::translate("Desktop", "Message"));
   box.setText(message);
   box.setIcon(QMessageBox::Information);
   box.setStandardButtons(QMessageBox::Ok);
@@ -36,7 +37,7 @@ void open_directory(const QString& directory_path) {
   // the opener's exit status is nobody's concern.
   QProcess::startDetached(opener, QStringList{directory_path});
 #else
-  show_message_box(QStringLiteral("当前操作系统不支持此功能。"));
+  show_message_box(QCoreApplication::translate("Desktop", "当前操作系统不支持此功能。"));
 #endif
 }
 

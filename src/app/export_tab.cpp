@@ -85,8 +85,8 @@ class TextCell final : public GlyphCell {
 // while a user looks at a screenful of them.
 class IconCell final : public GlyphCell {
  public:
-  IconCell(glyphkiln::GlyphHandle glyph, int ascender, int descender)
-      : glyph_(std::move(glyph)), ascender_(ascender), descender_(descender) {}
+  IconCell(glyphkiln::GlyphHandle glyph, const WinMetrics& metrics)
+      : glyph_(std::move(glyph)), metrics_(metrics) {}
 
  protected:
   QVariant cell_data(int role) const override {
@@ -99,9 +99,9 @@ class IconCell final : public GlyphCell {
       case CustomRole_width:
         return int{glyph_.advance_width()};
       case CustomRole_ascender:
-        return ascender_;
+        return metrics_.ascender;
       case CustomRole_descender:
-        return descender_;
+        return metrics_.descender;
       default:
         return GlyphCell::cell_data(role);
     }
@@ -109,9 +109,14 @@ class IconCell final : public GlyphCell {
 
  private:
   glyphkiln::GlyphHandle glyph_;
-  int ascender_;
-  int descender_;
+  WinMetrics metrics_;
 };
+
+// A font without OS/2 gives 0 and 0, which the delegate draws as nothing.
+WinMetrics win_metrics(const glyphkiln::Font& font) {
+  if (!font.os2()) return {};
+  return {font.os2()->win_ascent, -int{font.os2()->win_descent}};
+}
 
 QLabel* sidebar_label(const QString& rich_text, const QString& name, QWidget* parent) {
   auto* label = new QLabel(rich_text, parent);
@@ -166,8 +171,7 @@ void MainWindow::initFirstUI() {
   auto* table_pane = new QWidget(splitter);
   auto* table_layout = new QVBoxLayout(table_pane);
   model = new QStandardItemModel(0, 4, this);
-  model->setHorizontalHeaderLabels({QStringLiteral("Check"), QStringLiteral("Icon"),
-                                    QStringLiteral("Unicode"), QStringLiteral("Name")});
+  model->setHorizontalHeaderLabels({tr("Check"), tr("Icon"), tr("Unicode"), tr("Name")});
   table_view = new QTableView(table_pane);
   table_view->setObjectName(QStringLiteral("table_view"));
   table_view->setModel(model);
@@ -177,7 +181,7 @@ void MainWindow::initFirstUI() {
   // Views do not own their delegates: the window does.
   table_view->setItemDelegateForColumn(kIconColumn, new custom_widget_delegate(this));
   table_layout->addWidget(table_view);
-  auto* export_button = new QPushButton(QStringLiteral("Export Selected Glyphs"), table_pane);
+  auto* export_button = new QPushButton(tr("Export Selected Glyphs"), table_pane);
   export_button->setObjectName(QStringLiteral("export_button"));
   connect(export_button, &QPushButton::clicked, this, &MainWindow::saveFiles);
   table_layout->addWidget(export_button);
@@ -187,76 +191,73 @@ void MainWindow::initFirstUI() {
 
   auto* sidebar = new QWidget(splitter);
   auto* side_layout = new QVBoxLayout(sidebar);
-  auto* load_button = new QPushButton(QStringLiteral("Load Glyphs"), sidebar);
+  auto* load_button = new QPushButton(tr("Load Glyphs"), sidebar);
   load_button->setObjectName(QStringLiteral("load_button"));
   connect(load_button, &QPushButton::clicked, this, &MainWindow::load_font_glyph);
   side_layout->addWidget(load_button);
   QLabel* load_hint = sidebar_label(
-      QStringLiteral("If the file size is large, it will not be obtained automatically. You need "
-                     "to click <b>Load Glyphs</b> to obtain the glyphs. For example, Chinese fonts "
-                     "will take more time to draw, which may take more than 1 minute."),
+      tr("If the file size is large, it will not be obtained automatically. You need to click "
+         "<b>Load Glyphs</b> to obtain the glyphs. For example, Chinese fonts will take more "
+         "time to draw, which may take more than 1 minute."),
       QStringLiteral("load_hint"), sidebar);
   load_hint->setFixedWidth(162);
   side_layout->addWidget(load_hint);
   side_layout->addWidget(sunken_line(sidebar));
   QLabel* copy_hint = sidebar_label(
-      QStringLiteral("Select the icon and press <b>Command+C</b> or <b>Ctrl+C</b> to copy the svg "
-                     "string"),
+      tr("Select the icon and press <b>Command+C</b> or <b>Ctrl+C</b> to copy the svg string"),
       QStringLiteral("copy_hint"), sidebar);
   copy_hint->setFixedWidth(162);
   side_layout->addWidget(copy_hint);
   side_layout->addWidget(sunken_line(sidebar));
   font_info = sidebar_label(QString(), QStringLiteral("font_info"), sidebar);
   side_layout->addWidget(font_info);
-  auto* donation = new QLabel(QStringLiteral("<a href=\"%1\">Buy Me A Coffee</a>")
-                                  .arg(QString::fromUtf8(glyphkiln::settings::kDonationUrl)),
-                              sidebar);
+  auto* donation = new QLabel(
+      QStringLiteral("<a href=\"%1\">%2</a>")
+          .arg(QString::fromUtf8(glyphkiln::settings::kDonationUrl), tr("Buy Me A Coffee")),
+      sidebar);
   donation->setObjectName(QStringLiteral("donation_link"));
   donation->setOpenExternalLinks(true);
   donation->setWordWrap(true);
   side_layout->addWidget(donation);
   side_layout->addStretch();
 
-  tabs->addTab(page, QStringLiteral("Export"));
+  tabs->addTab(page, tr("Export"));
 }
 
-// One open of the file serves the summary and the glyph list. Everything that
-// can fail happens before the table is touched, so a file that is not a
-// readable font leaves the table and the checked glyphs as they were.
+// The load opens the file as it is now, and everything the table shows comes
+// from that one font: the rows, their images and the win metrics they are
+// scaled by, so a file rewritten since it was chosen is shown as it now is,
+// consistently. The font then replaces the one the selection opened, which
+// goes with the old rows: one decoded copy stays in memory. Everything that
+// can fail happens before the table is touched, so a file that is no longer
+// a readable font leaves the table and the checked glyphs as they were.
 void MainWindow::render_data() {
   render_font_path = font_path;
-  glyphkiln::Result<glyphkiln::FontPtr> opened = glyphkiln::Font::open(font_path);
-  if (!opened.ok()) {
-    show_message_box(failure_message(
-        QStringLiteral("Cannot load the glyphs of %1").arg(QFileInfo(font_path).fileName()),
-        QString::fromStdString(opened.reason())));
-    return;
-  }
-  const glyphkiln::FontPtr& loaded = opened.value();
-  font_info->setText(glyphkiln::summary_text(glyphkiln::get_font_info(*loaded)));
+  glyphkiln::FontPtr opened = open_font(font_path, tr("Cannot load the glyphs of %1"));
+  if (!opened) return;
+  font_info->setText(glyphkiln::summary_text(glyphkiln::get_font_info(*opened)));
 
-  model->removeRows(0, model->rowCount());
-  // The rows the entries point at are gone; keeping them would export glyphs
-  // no longer shown as checked, perhaps of another font.
-  checked_rows.clear();
-  data.clear();  // the old records hold the old font: free them before the new ones come
-  data = glyphkiln::get_unicode_glyphs(loaded);
-  for (const glyphkiln::GlyphRecord& record : data) add_row(record);
+  clear_glyphs();
+  font = std::move(opened);
+  const WinMetrics metrics = win_metrics(*font);
+  for (const glyphkiln::GlyphRecord& record : glyphkiln::get_unicode_glyphs(font))
+    add_row(record, metrics);
 }
 
 // A whole row at once: appendRow announces one insertion, while placing the
 // items one by one into an empty row costs a change notice per cell and is
 // some 60 times slower on a large font.
-void MainWindow::add_row(const glyphkiln::GlyphRecord& element) {
-  int ascender = 0;
-  int descender = 0;
-  if (font && font->os2()) {
-    ascender = font->os2()->win_ascent;
-    descender = -int{font->os2()->win_descent};
-  }
-  model->appendRow({new CheckCell, new IconCell(element.glyph, ascender, descender),
+void MainWindow::add_row(const glyphkiln::GlyphRecord& element, const WinMetrics& metrics) {
+  model->appendRow({new CheckCell, new IconCell(element.glyph, metrics),
                     new TextCell(element.unicode.value_or(QStringLiteral("None"))),
                     new TextCell(element.name)});
+}
+
+void MainWindow::clear_glyphs() {
+  model->removeRows(0, model->rowCount());
+  // The rows the entries point at are gone; keeping them would export glyphs
+  // no longer shown as checked, perhaps of another font.
+  checked_rows.clear();
 }
 
 void MainWindow::load_font_glyph() {
@@ -289,17 +290,15 @@ void MainWindow::on_item_changed(QStandardItem* item) {
 
 void MainWindow::saveFiles() {
   if (!font_guard()) return;
-  const QString folder =
-      QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"));
+  const QString folder = QFileDialog::getExistingDirectory(this, tr("Select Directory"));
   if (folder.isEmpty()) return;
 
   print_export(folder, checked_rows);
   for (const CheckedEntry& entry : checked_rows) {
     const QString path = folder + u'/' + export_file_name(entry);
     if (const glyphkiln::Status written = write_svg(path, entry.svg); !written) {
-      show_message_box(
-          failure_message(QStringLiteral("Cannot write %1").arg(QFileInfo(path).fileName()),
-                          QString::fromStdString(written.reason())));
+      show_message_box(failure_message(tr("Cannot write %1").arg(QFileInfo(path).fileName()),
+                                       QString::fromStdString(written.reason())));
       return;
     }
   }

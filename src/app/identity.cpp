@@ -1,5 +1,6 @@
 #include "identity.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -57,15 +58,17 @@ QString name_and_version() {
 void show_about_box(QWidget* parent) {
   QMessageBox box(parent);
   box.setObjectName(QStringLiteral("about_box"));
-  box.setWindowTitle(QStringLiteral("About Glyphkiln"));
+  box.setWindowTitle(QCoreApplication::translate("AboutBox", "About Glyphkiln"));
   const qreal ratio = box.devicePixelRatio();
   QPixmap icon = render_icon(qRound(kAboutIconSize * ratio));
   icon.setDevicePixelRatio(ratio);
   box.setIconPixmap(icon);
   box.setTextFormat(Qt::RichText);
   const QString site = setting(glyphkiln::settings::kProductPageUrl);
-  box.setText(QStringLiteral("<h3>%1</h3><p>Subset, convert and take glyphs out of web fonts.</p>"
-                             "<p><a href=\"%2\">%2</a></p>")
+  box.setText(QCoreApplication::translate(
+                  "AboutBox",
+                  "<h3>%1</h3><p>Subset, convert and take glyphs out of web fonts.</p>"
+                  "<p><a href=\"%2\">%2</a></p>")
                   .arg(name_and_version().toHtmlEscaped(), site.toHtmlEscaped()));
   box.setStandardButtons(QMessageBox::Ok);
   box.exec();

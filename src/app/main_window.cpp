@@ -41,7 +41,8 @@ void print_selection(qint64 size, const QString& path) {
 // holding "<" or "&" would otherwise be read as markup and shown mangled.
 QString path_label_text(const QString& path, qint64 size) {
   if (size <= MainWindow::large_file_threshold) return path;
-  return path.toHtmlEscaped() + QStringLiteral(" <b style=\"color:red;\">size is large</b>");
+  return path.toHtmlEscaped() +
+         QStringLiteral(" <b style=\"color:red;\">%1</b>").arg(MainWindow::tr("size is large"));
 }
 
 QUrl setting_url(const char* address) {
@@ -55,7 +56,7 @@ MainWindow::MainWindow() {
 }
 
 void MainWindow::initUI() {
-  setWindowTitle(QStringLiteral("Glyphkiln"));
+  setWindowTitle(tr("Glyphkiln"));
 #if defined(Q_OS_WIN)
   setGeometry(100, 30, 650, 750);
 #else
@@ -73,12 +74,12 @@ void MainWindow::initUI() {
   setCentralWidget(central_widget);
   auto* layout = new QVBoxLayout(central_widget);
 
-  button = new QPushButton(QStringLiteral("Choose A Font (*.ttf *.woff *.woff2)"), central_widget);
+  button = new QPushButton(tr("Choose A Font (*.ttf *.woff *.woff2)"), central_widget);
   button->setObjectName(QStringLiteral("button"));
   connect(button, &QPushButton::clicked, this, &MainWindow::openFileDialog);
   layout->addWidget(button);
 
-  filePath = new QLabel(QStringLiteral("No font file selected"), central_widget);
+  filePath = new QLabel(tr("No font file selected"), central_widget);
   filePath->setObjectName(QStringLiteral("filePath"));
   filePath->setFixedHeight(30);
   layout->addWidget(filePath);
@@ -100,25 +101,25 @@ void MainWindow::initUI() {
 }
 
 void MainWindow::initMenu() {
-  QMenu* file_menu = menuBar()->addMenu(QStringLiteral("&File"));
-  auto* open_action = new QAction(QStringLiteral("&Open.."), this);
+  QMenu* file_menu = menuBar()->addMenu(tr("&File"));
+  auto* open_action = new QAction(tr("&Open.."), this);
   open_action->setObjectName(QStringLiteral("open_action"));
-  open_action->setStatusTip(QStringLiteral("This is your button"));
+  open_action->setStatusTip(tr("This is your button"));
   connect(open_action, &QAction::triggered, this, &MainWindow::openFileDialog);
   file_menu->addAction(open_action);
   file_menu->addSeparator();
 
-  QMenu* help_menu = menuBar()->addMenu(QStringLiteral("Help"));
-  auto* issue_action = new QAction(QStringLiteral("Report an Issue..."), this);
+  QMenu* help_menu = menuBar()->addMenu(tr("Help"));
+  auto* issue_action = new QAction(tr("Report an Issue..."), this);
   issue_action->setObjectName(QStringLiteral("issue_action"));
   connect(issue_action, &QAction::triggered, this, &MainWindow::open_documentation);
   help_menu->addAction(issue_action);
-  auto* website_action = new QAction(QStringLiteral("Website"), this);
+  auto* website_action = new QAction(tr("Website"), this);
   website_action->setObjectName(QStringLiteral("website_action"));
   connect(website_action, &QAction::triggered, this, &MainWindow::show_website);
   help_menu->addAction(website_action);
   help_menu->addSeparator();
-  auto* about_action = new QAction(QStringLiteral("About Glyphkiln"), this);
+  auto* about_action = new QAction(tr("About Glyphkiln"), this);
   about_action->setObjectName(QStringLiteral("about_action"));
   about_action->setMenuRole(QAction::AboutRole);
   connect(about_action, &QAction::triggered, this, &MainWindow::show_about);
@@ -135,7 +136,7 @@ int MainWindow::get_current_tab_index() const {
 
 bool MainWindow::font_guard() {
   if (!font_path.isEmpty()) return true;
-  show_message_box(QStringLiteral("You need to choose a font first"));
+  show_message_box(tr("You need to choose a font first"));
   return false;
 }
 
@@ -143,25 +144,27 @@ bool MainWindow::font_guard() {
 // not a font must not become the file every tab works on while the label and
 // the table still show the previous one.
 void MainWindow::openFileDialog() {
-  const QString path =
-      QFileDialog::getOpenFileName(this, QStringLiteral("Select font file"), QString(),
-                                   QStringLiteral("TTF Files (*.ttf *.woff *.woff2)"));
+  const QString path = QFileDialog::getOpenFileName(this, tr("Select font file"), QString(),
+                                                    tr("TTF Files (*.ttf *.woff *.woff2)"));
   if (path.isEmpty()) return;
 
   const qint64 size = QFileInfo(path).size();
   print_selection(size, path);
 
-  glyphkiln::Result<glyphkiln::FontPtr> opened = glyphkiln::Font::open(path);
-  if (!opened.ok()) {
-    show_message_box(
-        failure_message(QStringLiteral("Cannot open %1").arg(QFileInfo(path).fileName()),
-                        QString::fromStdString(opened.reason())));
-    return;
-  }
+  glyphkiln::FontPtr opened = open_font(path, tr("Cannot open %1"));
+  if (!opened) return;
   font_path = path;
-  font = std::move(opened).value();
+  font = std::move(opened);
   filePath->setText(path_label_text(path, size));
   load_after_selection(size);
+}
+
+glyphkiln::FontPtr MainWindow::open_font(const QString& path, const QString& what) {
+  glyphkiln::Result<glyphkiln::FontPtr> opened = glyphkiln::Font::open(path);
+  if (opened.ok()) return std::move(opened).value();
+  show_message_box(failure_message(what.arg(QFileInfo(path).fileName()),
+                                   QString::fromStdString(opened.reason())));
+  return nullptr;
 }
 
 // Whether the browser could be started is not examined: there is nothing

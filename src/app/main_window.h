@@ -6,7 +6,6 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
-#include <vector>
 
 #include "font.h"
 #include "glyph_record.h"
@@ -19,6 +18,13 @@ class QStandardItemModel;
 class QTabWidget;
 class QTableView;
 class QTextEdit;
+
+// The win metrics that every Icon cell of one load scales its image by,
+// worked out once from the font the load opened.
+struct WinMetrics {
+  int ascender = 0;   // usWinAscent
+  int descender = 0;  // -usWinDescent
+};
 
 // A checked glyph as it was when its box was checked.
 struct CheckedEntry {
@@ -78,19 +84,28 @@ class MainWindow : public QMainWindow {
   // The font guard: true when a font has been chosen; otherwise tells the
   // user "You need to choose a font first" and returns false.
   bool font_guard();
+  // The font at `path`, or nothing after telling the user why not, with
+  // `what` ("Cannot open %1") given the file's name.
+  static glyphkiln::FontPtr open_font(const QString& path, const QString& what);
 
   // The Export tab's rule for a fresh selection of a file of `size` bytes.
   void load_after_selection(qint64 size);
-  void add_row(const glyphkiln::GlyphRecord& element);
+  void add_row(const glyphkiln::GlyphRecord& element, const WinMetrics& metrics);
+  // Empties the glyph table and what hangs on its rows: the checked glyphs
+  // and the font the rows kept alive.
+  void clear_glyphs();
 
-  std::vector<glyphkiln::GlyphRecord> data;
+  // The chosen file, and the one font the window holds open from it: opened
+  // by the selection, then replaced by each glyph-table load with the font
+  // that load opened, which is the font every row draws from.
   QString font_path;
+  glyphkiln::FontPtr font;
+  // The font_path the glyph table was last filled for.
   QString render_font_path;
   QWidget* central_widget = nullptr;
   QPushButton* button = nullptr;
   QLabel* filePath = nullptr;
   QTabWidget* tabs = nullptr;
-  glyphkiln::FontPtr font;
 
   QStandardItemModel* model = nullptr;
   QTableView* table_view = nullptr;

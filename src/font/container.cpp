@@ -8,16 +8,18 @@
 #include "sfnt.h"
 
 namespace glyphkiln {
+namespace {
+
+constexpr const char* kTooLarge = "the font is larger than 256 MiB";
+
+}  // namespace
 
 FileKind detect_kind(Bytes file) {
   Reader reader(file);
   std::uint32_t magic = 0;
   if (!reader.read(magic)) return FileKind::NotAFont;
+  if (is_sfnt_flavor(magic)) return FileKind::Sfnt;
   switch (magic) {
-    case kTrueTypeFlavor:
-    case kCffFlavor:
-    case kAppleTrueTypeFlavor:
-      return FileKind::Sfnt;
     case kCollectionTag:
       return FileKind::Collection;
     case tag("wOFF"):
@@ -48,7 +50,7 @@ std::string not_a_font_reason(Bytes file) {
   return "the file is not a font: it starts with the bytes" + hex;
 }
 
-Result<Container> single_font_container(Bytes file, const char* collection_reason) {
+Result<Container> single_font_container(Bytes file) {
   switch (detect_kind(file)) {
     case FileKind::Sfnt:
       return Container::Sfnt;
@@ -57,7 +59,7 @@ Result<Container> single_font_container(Bytes file, const char* collection_reaso
     case FileKind::Woff2:
       return Container::Woff2;
     case FileKind::Collection:
-      return Failure{collection_reason};
+      return Failure{kCollectionReason};
     case FileKind::NotAFont:
       break;
   }
@@ -68,7 +70,7 @@ Result<ByteBuffer> unwrap(Bytes file) {
   switch (detect_kind(file)) {
     case FileKind::Sfnt:
     case FileKind::Collection:
-      if (file.size() > kMaxSfntSize) return Failure{"the font is larger than 256 MiB"};
+      if (file.size() > kMaxSfntSize) return Failure{kTooLarge};
       return ByteBuffer(file.begin(), file.end());
     case FileKind::Woff:
       return decode_woff(file);
@@ -78,6 +80,19 @@ Result<ByteBuffer> unwrap(Bytes file) {
       break;
   }
   return Failure{not_a_font_reason(file)};
+}
+
+Result<SingleFont> unwrap_single_font(ByteBuffer file) {
+  const Result<Container> container = single_font_container(file);
+  if (!container) return Failure{container.reason()};
+  if (*container == Container::Sfnt) {
+    if (file.size() > kMaxSfntSize) return Failure{kTooLarge};
+    return SingleFont{Container::Sfnt, std::move(file)};
+  }
+  Result<ByteBuffer> sfnt = unwrap(file);
+  if (!sfnt) return Failure{sfnt.reason()};
+  if (detect_kind(*sfnt) == FileKind::Collection) return Failure{kCollectionReason};
+  return SingleFont{*container, std::move(sfnt).value()};
 }
 
 Result<ByteBuffer> wrap(Bytes sfnt, Container target) {

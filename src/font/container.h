@@ -28,15 +28,28 @@ FileKind detect_kind(Bytes file);
 // "the file is not a font: it starts with 'PK'".
 std::string not_a_font_reason(Bytes file);
 
+// Why a font collection is refused where one font is needed, in the same
+// words by the window and the subsetting command.
+inline constexpr char kCollectionReason[] =
+    "the file is a font collection; Glyphkiln works on one font at a time";
+
 // The container of a file that holds one font, or why it holds none: not a
-// font at all, or a collection, refused with `collection_reason` because each
-// program words that for what it does.
-Result<Container> single_font_container(Bytes file, const char* collection_reason);
+// font at all, or a collection (kCollectionReason).
+Result<Container> single_font_container(Bytes file);
 
 // The plain sfnt inside a file of any kind. A WOFF2 that wraps a collection
 // gives the collection ('ttcf' first); deciding whether a collection is
 // acceptable is left to the caller.
 Result<ByteBuffer> unwrap(Bytes file);
+
+// A file that holds one font, as plain sfnt, and the container it came in.
+struct SingleFont {
+  Container container = Container::Sfnt;
+  ByteBuffer sfnt;
+};
+// A plain font is kept as it is (no second copy of a 16 MB face), a WOFF or
+// WOFF2 decoded; a collection, bare or wrapped, is refused.
+Result<SingleFont> unwrap_single_font(ByteBuffer file);
 
 Result<ByteBuffer> decode_woff(Bytes file);
 Result<ByteBuffer> decode_woff2(Bytes file);

@@ -80,21 +80,11 @@ Result<FontPtr> Font::from_bytes(Bytes file) {
 }
 
 Result<FontPtr> Font::make(ByteBuffer file, const QString& source_path) {
-  constexpr const char* kCollection =
-      "the file is a font collection; Glyphkiln opens one font at a time";
-  const Result<Container> kind = single_font_container(file, kCollection);
-  if (!kind) return Failure{kind.reason()};
-  const Container container = *kind;
-  if (container == Container::Sfnt && file.size() > kMaxSfntSize)
-    return Failure{"the font is larger than 256 MiB"};
-  // A plain font is kept as read; wrapped ones are decoded into a new buffer.
-  auto sfnt = container == Container::Sfnt ? Result<ByteBuffer>(std::move(file)) : unwrap(file);
-  if (!sfnt) return Failure{sfnt.reason()};
-  if (detect_kind(*sfnt) == FileKind::Collection) return Failure{kCollection};
-
+  Result<SingleFont> single = unwrap_single_font(std::move(file));
+  if (!single) return Failure{single.reason()};
   std::shared_ptr<Font> font(new Font);
   font->source_path_ = source_path;
-  if (Status loaded = font->load(std::move(sfnt).value(), container); !loaded)
+  if (Status loaded = font->load(std::move(single->sfnt), single->container); !loaded)
     return Failure{loaded.reason()};
   return FontPtr(std::move(font));
 }
@@ -158,13 +148,18 @@ const NameRecord* Font::find_name(std::uint16_t name_id, std::uint16_t platform_
   return found == names_.end() ? nullptr : &*found;
 }
 
-std::vector<std::string> Font::glyph_names() const {
-  // The lowest code point of each glyph, for fonts that store no names.
-  constexpr char32_t kUnmapped = 0xFFFFFFFF;
-  std::vector<char32_t> lowest(glyph_count_, kUnmapped);
+std::vector<char32_t> Font::lowest_code_points() const {
+  // The map is sorted by code point, so the first mapping seen for a glyph is
+  // its lowest: one pass builds the reverse map.
+  std::vector<char32_t> lowest(glyph_count_, kNoCodePoint);
   for (const CodePointMapping& mapping : unicode_map_)
-    if (lowest[mapping.glyph] == kUnmapped) lowest[mapping.glyph] = mapping.code_point;
+    if (lowest[mapping.glyph] == kNoCodePoint) lowest[mapping.glyph] = mapping.code_point;
+  return lowest;
+}
 
+std::vector<std::string> Font::glyph_names() const {
+  // For fonts that store no names, names are made from the code points.
+  const std::vector<char32_t> lowest = lowest_code_points();
   std::vector<std::string> names(glyph_count_);
   char stored[128];  // HarfBuzz truncates longer names rather than failing
   for (std::uint32_t glyph = 0; glyph < glyph_count_; ++glyph) {
@@ -172,7 +167,7 @@ std::vector<std::string> Font::glyph_names() const {
       names[glyph] = stored;
     else if (glyph == 0)
       names[glyph] = ".notdef";  // OpenType reserves glyph 0 for it
-    else if (lowest[glyph] != kUnmapped)
+    else if (lowest[glyph] != kNoCodePoint)
       names[glyph] = name_from_code_point(lowest[glyph]);
     else
       names[glyph] = name_from_glyph_id(glyph);

@@ -45,6 +45,10 @@ class Font {
   std::uint32_t units_per_em() const;
 
   const UnicodeMap& unicode_map() const { return unicode_map_; }
+  // By glyph ID, the lowest code point that maps to the glyph, or
+  // kNoCodePoint where none does.
+  static constexpr char32_t kNoCodePoint = 0xFFFFFFFF;
+  std::vector<char32_t> lowest_code_points() const;
   const std::vector<NameRecord>& names() const { return names_; }
   // The first record with this name, platform and encoding ID, stored order.
   const NameRecord* find_name(std::uint16_t name_id, std::uint16_t platform_id,

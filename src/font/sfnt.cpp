@@ -9,10 +9,6 @@ namespace {
 // Where checkSumAdjustment sits inside `head`.
 constexpr std::size_t kHeadChecksumAdjustment = 8;
 
-bool is_sfnt_flavor(std::uint32_t flavor) {
-  return flavor == kTrueTypeFlavor || flavor == kCffFlavor || flavor == kAppleTrueTypeFlavor;
-}
-
 }  // namespace
 
 Result<SfntDirectory> SfntDirectory::parse(Bytes font) {

@@ -16,6 +16,12 @@ inline constexpr std::uint32_t kCffFlavor = tag("OTTO");
 inline constexpr std::uint32_t kAppleTrueTypeFlavor = tag("true");
 inline constexpr std::uint32_t kCollectionTag = tag("ttcf");
 
+// The versions an sfnt may start with: TrueType outlines (00 01 00 00, and
+// "true" from old Apple fonts) or CFF outlines ("OTTO").
+constexpr bool is_sfnt_flavor(std::uint32_t flavor) {
+  return flavor == kTrueTypeFlavor || flavor == kCffFlavor || flavor == kAppleTrueTypeFlavor;
+}
+
 // Real fonts carry a few dozen tables; the directory's 16-bit count allows
 // 65,535. A cap keeps a hostile count from costing more than a glance.
 inline constexpr std::size_t kMaxTables = 1024;

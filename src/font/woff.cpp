@@ -47,6 +47,7 @@ struct WoffEntry {
   std::uint32_t comp_length = 0;
   std::uint32_t orig_length = 0;
   std::uint32_t orig_checksum = 0;
+  Bytes stored;  // the table as the file holds it, once checked to lie inside
 };
 
 std::size_t pad4(std::size_t size) {
@@ -78,14 +79,13 @@ Result<WoffHeader> read_header(Bytes file) {
   return header;
 }
 
-Status check_header(const WoffHeader& header, std::size_t file_size) {
-  if (header.length != file_size)
+Status check_header(const WoffHeader& header, Bytes file) {
+  if (header.length != file.size())
     return Failure{"the WOFF header gives a length of " + std::to_string(header.length) +
-                   " bytes but the file has " + std::to_string(file_size)};
+                   " bytes but the file has " + std::to_string(file.size())};
   // The sfnt we rebuild starts with the flavor; anything but TrueType or CFF
   // outlines would make it a file nobody can open.
-  if (header.flavor != kTrueTypeFlavor && header.flavor != kCffFlavor &&
-      header.flavor != kAppleTrueTypeFlavor)
+  if (!is_sfnt_flavor(header.flavor))
     return Failure{"the WOFF header gives the unknown font flavor " + tag_text(header.flavor)};
   if (header.reserved != 0)
     return Failure{"the WOFF header's reserved field is " + std::to_string(header.reserved) +
@@ -94,18 +94,20 @@ Status check_header(const WoffHeader& header, std::size_t file_size) {
   if (header.table_count > kMaxTables)
     return Failure{"the WOFF header gives " + std::to_string(header.table_count) +
                    " tables, more than any real font has"};
-  const std::size_t entries_present = (file_size - kHeaderSize) / kEntrySize;
-  if (header.table_count > entries_present)
+  if (!slice(file, kHeaderSize, kEntrySize * header.table_count)) {
+    const std::size_t entries_present = (file.size() - kHeaderSize) / kEntrySize;
     return Failure{"the WOFF header gives " + std::to_string(header.table_count) +
                    " tables but the file ends after " + std::to_string(entries_present)};
+  }
   return Done{};
 }
 
 // ---- Reading: directory ---------------------------------------------------
 
-Status check_entry(const WoffEntry& entry, std::size_t file_size) {
-  if (entry.offset > file_size || entry.comp_length > file_size - entry.offset)
-    return Failure{table_name(entry) + " lies outside the file"};
+Status check_entry(WoffEntry& entry, Bytes file) {
+  const std::optional<Bytes> stored = slice(file, entry.offset, entry.comp_length);
+  if (!stored) return Failure{table_name(entry) + " lies outside the file"};
+  entry.stored = *stored;
   if (entry.offset % 4 != 0)
     return Failure{table_name(entry) + " does not start on a 4-byte boundary"};
   if (entry.comp_length > entry.orig_length)
@@ -123,7 +125,7 @@ Result<std::vector<WoffEntry>> read_directory(Bytes file, const WoffHeader& head
     // check_header made sure the whole directory is inside the file.
     (void)(reader.read(entry.tag) && reader.read(entry.offset) && reader.read(entry.comp_length) &&
            reader.read(entry.orig_length) && reader.read(entry.orig_checksum));
-    if (Status status = check_entry(entry, file.size()); !status) return Failure{status.reason()};
+    if (Status status = check_entry(entry, file); !status) return Failure{status.reason()};
   }
   std::vector<WoffEntry> by_tag = entries;
   std::sort(by_tag.begin(), by_tag.end(),
@@ -141,8 +143,7 @@ Result<std::vector<WoffEntry>> read_directory(Bytes file, const WoffHeader& head
 // the previous one ends after padding to four bytes; anything else is either
 // overlapping tables or bytes nobody accounts for. Returns where the padded
 // table data ends. `entries` must be sorted by offset.
-Result<std::size_t> check_table_layout(const std::vector<WoffEntry>& entries,
-                                       std::size_t file_size) {
+Result<std::size_t> check_table_layout(const std::vector<WoffEntry>& entries, Bytes file) {
   std::size_t expected = kHeaderSize + kEntrySize * entries.size();
   const WoffEntry* previous = nullptr;
   for (const WoffEntry& entry : entries) {
@@ -158,34 +159,37 @@ Result<std::size_t> check_table_layout(const std::vector<WoffEntry>& entries,
     expected = pad4(std::size_t{entry.offset} + entry.comp_length);
     previous = &entry;
   }
-  if (expected > file_size)
+  // Each table starts where the one before it ends padded, so only the last
+  // one's padding can be missing.
+  if (!slice(file, entries.back().offset, pad4(entries.back().comp_length)))
     return Failure{"the last WOFF table is not padded to a 4-byte boundary"};
   return expected;
 }
 
 // A metadata or private data block: present when either field is set, and
-// then it must begin exactly at `expected`.
+// then it must begin exactly at `expected`. Returns where it ends padded,
+// which lies past the end of the file when the block is the last thing in
+// it and unpadded: a block that follows it there is outside the file.
 Result<std::size_t> check_block(const char* name, std::uint32_t offset, std::uint32_t length,
-                                std::size_t expected, std::size_t file_size) {
+                                std::size_t expected, Bytes file) {
   if (offset == 0 && length == 0) return expected;
   if (offset < expected)
     return Failure{std::string("the WOFF ") + name + " overlaps the data before it"};
   if (offset > expected)
     return Failure{std::string("the WOFF file has extraneous data before its ") + name};
-  if (length > file_size - offset)
+  if (!slice(file, offset, length))
     return Failure{std::string("the WOFF ") + name + " lies outside the file"};
   return pad4(std::size_t{offset} + length);
 }
 
-Status check_trailing_blocks(const WoffHeader& header, std::size_t table_end,
-                             std::size_t file_size) {
+Status check_trailing_blocks(const WoffHeader& header, std::size_t table_end, Bytes file) {
   Result<std::size_t> end =
-      check_block("metadata block", header.meta_offset, header.meta_length, table_end, file_size);
+      check_block("metadata block", header.meta_offset, header.meta_length, table_end, file);
   if (!end) return Failure{end.reason()};
-  end = check_block("private data block", header.priv_offset, header.priv_length, *end, file_size);
+  end = check_block("private data block", header.priv_offset, header.priv_length, *end, file);
   if (!end) return Failure{end.reason()};
   // The last block may or may not be padded to four bytes; more is not allowed.
-  if (file_size > *end) return Failure{"the WOFF file has extraneous data after its last block"};
+  if (file.size() > *end) return Failure{"the WOFF file has extraneous data after its last block"};
   return Done{};
 }
 
@@ -208,8 +212,8 @@ Result<std::size_t> sfnt_size(const WoffHeader& header, const std::vector<WoffEn
   return size;
 }
 
-Status inflate_table(Bytes file, const WoffEntry& entry, std::uint8_t* out) {
-  const Bytes stored = file.subspan(entry.offset, entry.comp_length);
+Status inflate_table(const WoffEntry& entry, std::uint8_t* out) {
+  const Bytes stored = entry.stored;
   if (entry.comp_length == entry.orig_length) {
     std::copy(stored.begin(), stored.end(), out);
     return Done{};
@@ -230,7 +234,7 @@ Status inflate_table(Bytes file, const WoffEntry& entry, std::uint8_t* out) {
 // from their source, and the directory carries the source's checksums: from
 // such a WOFF this gives back the original file byte for byte, so `head`'s
 // checkSumAdjustment stays right without being recomputed.
-Result<ByteBuffer> rebuild_sfnt(Bytes file, const WoffHeader& header,
+Result<ByteBuffer> rebuild_sfnt(const WoffHeader& header,
                                 const std::vector<WoffEntry>& in_file_order, std::size_t size) {
   std::vector<std::size_t> offsets;
   std::size_t offset = kSfntHeaderSize + kSfntEntrySize * in_file_order.size();
@@ -255,7 +259,7 @@ Result<ByteBuffer> rebuild_sfnt(Bytes file, const WoffHeader& header,
   ByteBuffer sfnt = directory.take();
   sfnt.resize(size);  // zero-filled, which is also the padding between tables
   for (std::size_t i = 0; i < in_file_order.size(); ++i)
-    if (Status status = inflate_table(file, in_file_order[i], sfnt.data() + offsets[i]); !status)
+    if (Status status = inflate_table(in_file_order[i], sfnt.data() + offsets[i]); !status)
       return Failure{status.reason()};
   return sfnt;
 }
@@ -306,6 +310,7 @@ Result<std::vector<PackedTable>> pack_tables(Bytes sfnt, const SfntDirectory& di
   std::vector<PackedTable> tables;
   std::size_t offset = kHeaderSize + kEntrySize * entries.size();
   for (const TableEntry& entry : entries) {
+    // SfntDirectory::parse() has checked that every table lies inside `sfnt`.
     tables.push_back({entry, pack_table(sfnt.subspan(entry.offset, entry.length)), offset});
     offset += pad4(tables.back().data.size());
   }
@@ -351,20 +356,20 @@ void write_woff_directory(Writer& out, const std::vector<PackedTable>& tables) {
 Result<ByteBuffer> decode_woff(Bytes file) {
   Result<WoffHeader> header = read_header(file);
   if (!header) return Failure{header.reason()};
-  if (Status status = check_header(*header, file.size()); !status) return Failure{status.reason()};
+  if (Status status = check_header(*header, file); !status) return Failure{status.reason()};
   Result<std::vector<WoffEntry>> entries = read_directory(file, *header);
   if (!entries) return Failure{entries.reason()};
 
   std::stable_sort(entries->begin(), entries->end(),
                    [](const WoffEntry& a, const WoffEntry& b) { return a.offset < b.offset; });
-  Result<std::size_t> table_end = check_table_layout(*entries, file.size());
+  Result<std::size_t> table_end = check_table_layout(*entries, file);
   if (!table_end) return Failure{table_end.reason()};
-  if (Status status = check_trailing_blocks(*header, *table_end, file.size()); !status)
+  if (Status status = check_trailing_blocks(*header, *table_end, file); !status)
     return Failure{status.reason()};
 
   Result<std::size_t> size = sfnt_size(*header, *entries);
   if (!size) return Failure{size.reason()};
-  return rebuild_sfnt(file, *header, *entries, *size);
+  return rebuild_sfnt(*header, *entries, *size);
 }
 
 Result<ByteBuffer> encode_woff(Bytes sfnt) {

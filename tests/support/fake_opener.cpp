@@ -1,30 +1,62 @@
 #include "fake_opener.h"
 
+#include <QDir>
 #include <QFile>
-#include <QStringList>
 
 namespace glyphkiln::test {
+namespace {
+
+// One file per call, named by the time of the call, each argument followed
+// by a NUL (no argument can hold one); written aside and renamed into place,
+// so a reader never sees half a call.
+constexpr char kScript[] =
+    "#!/bin/sh\n"
+    "calls=\"$(dirname \"$0\")/calls\"\n"
+    "part=$(mktemp \"$calls/.part.XXXXXX\") || exit 1\n"
+    "printf '%s\\0' \"$@\" >\"$part\"\n"
+    "mv \"$part\" \"$calls/$(date +%s%N)-$$\"\n";
+
+}  // namespace
 
 FakeOpener::FakeOpener(const QString& then_on_path) : original_path_(qgetenv("PATH")) {
+  QDir(bin_.path()).mkdir(QStringLiteral("calls"));
   QFile script(bin_.filePath(QStringLiteral("xdg-open")));
-  if (script.open(QIODevice::WriteOnly)) {
-    script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >>\"$(dirname \"$0\")/opened\"\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
-  QByteArray path = bin_.path().toLocal8Bit() + ':';
-  if (!then_on_path.isEmpty()) path += then_on_path.toLocal8Bit() + ':';
-  qputenv("PATH", path + original_path_);
+  if (!script.open(QIODevice::WriteOnly) || script.write(kScript) != qint64(sizeof kScript - 1))
+    qFatal("cannot write the fake xdg-open into %s", qPrintable(bin_.path()));
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  set_then_on_path(then_on_path);
 }
 
 FakeOpener::~FakeOpener() {
   qputenv("PATH", original_path_);
 }
 
+void FakeOpener::set_then_on_path(const QString& folder) {
+  QByteArray path = bin_.path().toLocal8Bit() + ':';
+  if (!folder.isEmpty()) path += folder.toLocal8Bit() + ':';
+  qputenv("PATH", path + original_path_);
+}
+
+QList<QStringList> FakeOpener::calls() const {
+  const QDir folder(bin_.filePath(QStringLiteral("calls")));
+  QList<QStringList> calls;
+  for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+    QFile record(folder.filePath(name));
+    if (!record.open(QIODevice::ReadOnly)) continue;
+    QStringList arguments;
+    for (const QByteArray& argument : record.readAll().split('\0'))
+      arguments << QString::fromLocal8Bit(argument);
+    arguments.removeLast();  // after the last NUL
+    calls << arguments;
+  }
+  return calls;
+}
+
 QStringList FakeOpener::opened() const {
-  QFile log(bin_.filePath(QStringLiteral("opened")));
-  if (!log.open(QIODevice::ReadOnly)) return {};
-  return QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QStringList folders;
+  for (const QStringList& call : calls()) folders << call.value(0);
+  return folders;
 }
 
 }  // namespace glyphkiln::test

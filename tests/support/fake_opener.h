@@ -1,22 +1,40 @@
 #pragma once
 // A stand-in for the desktop's "xdg-open", first on PATH while the object
-// lives, so that no test opens a real file manager. Folders placed after it
-// on PATH (the subsetting command's, say) can be given too.
+// lives, so that no test opens a real file manager. It records the
+// arguments of every call. Folders placed after it on PATH (the subsetting
+// command's, say) can be given too.
+//
+// The window starts the opener detached and does not wait for it, so a call
+// may be recorded a little after the handler returns: check with QTRY_COMPARE,
+// and give a call that should not happen a moment to show (kGraceMs). Each
+// object records into a folder of its own, so a late call from an earlier
+// test cannot land in a later test's record.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace glyphkiln::test {
 
 class FakeOpener {
  public:
+  // Long enough for a wrongly started opener to have recorded its call.
+  static constexpr int kGraceMs = 300;
+
   explicit FakeOpener(const QString& then_on_path = {});
   ~FakeOpener();
   FakeOpener(const FakeOpener&) = delete;
   FakeOpener& operator=(const FakeOpener&) = delete;
 
-  // The folders it was asked to open, one per call.
+  // PATH becomes the fake, then `folder` (if not empty), then the PATH the
+  // process had when the object was made.
+  void set_then_on_path(const QString& folder);
+
+  // Every call's arguments, in the order of the calls.
+  QList<QStringList> calls() const;
+  // The first argument of every call: the folders it was asked to open.
   QStringList opened() const;
 
  private:

@@ -29,9 +29,6 @@ using BlobPtr = std::unique_ptr<hb_blob_t, BlobFree>;
 using FacePtr = std::unique_ptr<hb_face_t, FaceFree>;
 using InputPtr = std::unique_ptr<hb_subset_input_t, InputFree>;
 
-constexpr const char* kCollection =
-    "the file is a font collection; glyphkiln-subset reduces one font at a time";
-
 FacePtr make_face(Bytes sfnt) {
   // The blob borrows `sfnt`, which outlives every use of the face.
   BlobPtr blob(hb_blob_create(reinterpret_cast<const char*>(sfnt.data()),
@@ -153,14 +150,14 @@ struct Source {
 // quietly turn into an empty font (it subsets anything without complaint).
 Result<std::unique_ptr<Source>> open_source(Bytes file) {
   auto source = std::make_unique<Source>();
-  Result<Container> container = single_font_container(file, kCollection);
+  Result<Container> container = single_font_container(file);
   if (!container) return Failure{container.reason()};
   source->container = *container;
   source->sfnt = file;
   if (source->container != Container::Sfnt) {
     Result<ByteBuffer> decoded = unwrap(file);
     if (!decoded) return Failure{decoded.reason()};
-    if (detect_kind(*decoded) == FileKind::Collection) return Failure{kCollection};
+    if (detect_kind(*decoded) == FileKind::Collection) return Failure{kCollectionReason};
     source->decoded = std::move(decoded).value();
     source->sfnt = source->decoded;
   }
