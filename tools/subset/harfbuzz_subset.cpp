@@ -55,8 +55,13 @@ Result<InputPtr> make_input(const SubsetRequest& request) {
     hb_set_invert(tags);
   }
   hb_set_t* passed = hb_subset_input_set(input.get(), HB_SUBSET_SETS_NO_SUBSET_TABLE_TAG);
-  for (std::uint32_t table_tag : kPassedThrough) hb_set_add(passed, table_tag);
   hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
+  for (std::uint32_t table_tag : kPassedThrough) hb_set_add(passed, table_tag);
+  // The drop list wins over the pass-through list.
+  for (std::uint32_t table_tag : request.passed_through_tables) {
+    hb_set_del(dropped, table_tag);
+    hb_set_add(passed, table_tag);
+  }
   for (std::uint32_t table_tag : request.left_out_tables) hb_set_add(dropped, table_tag);
   return input;
 }

@@ -40,9 +40,12 @@ FacePtr make_face(Bytes sfnt);
 BlobPtr make_blob(ByteBuffer data);
 
 struct SubsetRequest {
-  std::u32string characters;                 // kept with their glyphs
-  std::vector<std::uint32_t> glyphs;         // kept besides those of the characters
+  std::u32string characters;                   // kept with their glyphs
+  std::vector<std::uint32_t> glyphs;           // kept besides those of the characters
   std::vector<std::uint32_t> left_out_tables;  // dropped besides HarfBuzz's own list
+  // Taken off HarfBuzz's drop list and passed through whole: the caller has
+  // made sure they hold no glyph ID and nothing per glyph.
+  std::vector<std::uint32_t> passed_through_tables;
 };
 
 class SubsetPlan {

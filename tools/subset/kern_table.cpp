@@ -19,14 +19,14 @@ constexpr std::uint16_t kPairSize = 6;         // left, right, value
 // pair sits in exactly one of them, so the kerning is the same.
 constexpr std::size_t kMaxPairsPerSubtable = 10920;
 
-std::string subtable_text(std::size_t index) { return "subtable " + std::to_string(index + 1); }
+std::string subtable_text(std::size_t index) { return "its subtable " + std::to_string(index + 1); }
 
 Status read_pairs(Reader& reader, std::size_t index, KernSubtable& subtable) {
   std::uint16_t pair_count = 0;
   if (!reader.read(pair_count) || !reader.skip(6))
-    return Failure{"the 'kern' table's " + subtable_text(index) + " is truncated"};
+    return Failure{subtable_text(index) + " is truncated"};
   if (pair_count > reader.remaining() / kPairSize)
-    return Failure{"the 'kern' table's " + subtable_text(index) + " claims " +
+    return Failure{subtable_text(index) + " claims " +
                    std::to_string(pair_count) + " pairs but holds room for " +
                    std::to_string(reader.remaining() / kPairSize)};
   subtable.pairs.resize(pair_count);
@@ -51,11 +51,11 @@ Result<KernSubtable> read_subtable(Reader& reader, bool apple, std::size_t index
     length = short_length;
     subtable.format = static_cast<std::uint8_t>(subtable.coverage >> 8);
   }
-  if (!header_read) return Failure{"the 'kern' table's " + subtable_text(index) + " is truncated"};
+  if (!header_read) return Failure{subtable_text(index) + " is truncated"};
   if (subtable.format != 0) {
     // Only the length tells where the next subtable starts.
     if (length < reader.offset() - start || !reader.seek(start + length))
-      return Failure{"the 'kern' table's " + subtable_text(index) + " has a wrong length"};
+      return Failure{subtable_text(index) + " has a wrong length"};
     return subtable;
   }
   if (Status pairs = read_pairs(reader, index, subtable); !pairs) return Failure{pairs.reason()};
@@ -124,7 +124,7 @@ ByteBuffer write_kern(const KernTable& table) {
 
 Status check_subtable(const KernSubtable& subtable, std::size_t index,
                       std::uint32_t glyph_count) {
-  const std::string which = "the 'kern' table's " + subtable_text(index);
+  const std::string which = subtable_text(index);
   if (subtable.format != 0) return Failure{which + " is not format 0"};
   if (subtable.pairs.empty()) return Failure{which + " has no pairs"};
   if (subtable.pairs.size() > kMaxPairsPerSubtable)
@@ -147,21 +147,21 @@ Result<KernTable> read_kern(Bytes kern) {
   KernTable table;
   std::uint16_t version = 0;
   std::uint32_t count = 0;
-  if (!reader.read(version)) return Failure{"the 'kern' table is too short for its header"};
+  if (!reader.read(version)) return Failure{"it is too short for its header"};
   if (version == 0) {
     std::uint16_t short_count = 0;
-    if (!reader.read(short_count)) return Failure{"the 'kern' table is too short for its header"};
+    if (!reader.read(short_count)) return Failure{"it is too short for its header"};
     count = short_count;
   } else if (std::uint16_t minor = 0; version == 1 && reader.read(minor) && minor == 0) {
-    if (!reader.read(count)) return Failure{"the 'kern' table is too short for its header"};
+    if (!reader.read(count)) return Failure{"it is too short for its header"};
     table.apple = true;
   } else {
-    return Failure{"the 'kern' table has an unknown version"};
+    return Failure{"it has an unknown version"};
   }
   // Every subtable takes at least its header: a count the table cannot hold
   // is refused before anything is set aside for it.
   if (count > reader.remaining() / kOpenTypeSubtableHeaderSize)
-    return Failure{"the 'kern' table claims more subtables than it can hold"};
+    return Failure{"it claims more subtables than it can hold"};
   for (std::size_t i = 0; i < count; ++i) {
     Result<KernSubtable> subtable = read_subtable(reader, table.apple, i);
     if (!subtable) return Failure{subtable.reason()};
@@ -194,7 +194,7 @@ Result<RebuiltTable> subset_kern(Bytes kern, const GlyphMap& map) {
   // Splitting can push the count past the OpenType header's 16-bit field
   // only in a contrived table of tens of thousands of subtables.
   if (!kept.apple && kept.subtables.size() > 0xFFFF)
-    return Failure{"the 'kern' table would need more subtables than its header can count"};
+    return Failure{"it would need more subtables than its header can count"};
   if (!kept.subtables.empty()) rebuilt.data = write_kern(kept);
   return rebuilt;
 }
@@ -202,7 +202,7 @@ Result<RebuiltTable> subset_kern(Bytes kern, const GlyphMap& map) {
 Status check_kern(Bytes kern, std::uint32_t glyph_count) {
   Result<KernTable> table = read_kern(kern);
   if (!table) return Failure{table.reason()};
-  if (table->subtables.empty()) return Failure{"the 'kern' table has no subtables"};
+  if (table->subtables.empty()) return Failure{"it has no subtables"};
   for (std::size_t i = 0; i < table->subtables.size(); ++i)
     if (Status checked = check_subtable(table->subtables[i], i, glyph_count); !checked)
       return checked;
@@ -210,7 +210,7 @@ Status check_kern(Bytes kern, std::uint32_t glyph_count) {
   // that every count, length and search field is right.
   const ByteBuffer canonical = write_kern(*table);
   if (!std::equal(kern.begin(), kern.end(), canonical.begin(), canonical.end()))
-    return Failure{"the 'kern' table's lengths or search fields are wrong"};
+    return Failure{"its lengths or search fields are wrong"};
   return Done{};
 }
 

@@ -34,6 +34,8 @@ struct KernTable {
   std::vector<KernSubtable> subtables;
 };
 
+// Failure reasons below speak of the table as "it"; callers name it.
+
 // Every subtable with its format; the pairs of format 0 subtables. The pair
 // count of a format 0 subtable is trusted over its 16-bit length, which has
 // wrapped around in fonts with more than 10,920 pairs (Open Sans: 112,178

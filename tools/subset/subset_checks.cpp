@@ -255,10 +255,14 @@ Status check_tables_load(const Font& font) {
     if (!probe.loaded(font.hb()))
       return Failure{the(probe.tag) + " is unreadable: HarfBuzz's sanitizer refuses it"};
   }
-  if (const std::optional<Bytes> kern = font.table(tag("kern")))
-    if (Status checked = check_kern(*kern, font.glyph_count()); !checked) return checked;
-  if (const std::optional<Bytes> svg = font.table(tag("SVG ")))
-    if (Status checked = check_svg(*svg, font.glyph_count()); !checked) return checked;
+  using Check = Status (*)(Bytes, std::uint32_t);
+  for (const auto& [table_tag, check] :
+       {std::pair<std::uint32_t, Check>{tag("kern"), check_kern}, {tag("SVG "), check_svg}}) {
+    const std::optional<Bytes> table = font.table(table_tag);
+    if (!table) continue;
+    if (Status checked = check(*table, font.glyph_count()); !checked)
+      return Failure{the(table_tag) + " is damaged: " + checked.reason()};
+  }
   return Done{};
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "base_table.h"
 #include "font.h"
 #include "harfbuzz_subset.h"
 #include "kern_table.h"
@@ -73,6 +74,25 @@ std::string tables_text(const std::vector<std::uint32_t>& tags) {
   return text + (tags.size() == 1 ? " table" : " tables");
 }
 
+// The warnings of one subset, and the tables they name as left out.
+class Warnings {
+ public:
+  void add(std::string warning) { lines_.push_back(std::move(warning)); }
+  void add(const std::vector<std::string>& warnings) {
+    lines_.insert(lines_.end(), warnings.begin(), warnings.end());
+  }
+  void left_out(const std::vector<std::uint32_t>& tables, const std::string& reason) {
+    add(tables_text(tables) + (tables.size() == 1 ? " was" : " were") + " left out: " + reason);
+    named_.insert(named_.end(), tables.begin(), tables.end());
+  }
+  bool named(std::uint32_t table_tag) const { return contains(named_, table_tag); }
+  std::vector<std::string> take() { return std::move(lines_); }
+
+ private:
+  std::vector<std::string> lines_;
+  std::vector<std::uint32_t> named_;
+};
+
 // --- HarfBuzz's part ----------------------------------------------------------
 
 struct Attempt {
@@ -107,8 +127,7 @@ std::vector<std::uint32_t> family_of(std::uint32_t table_tag, const SfntDirector
 // tables are never left out: a font whose 'glyf' HarfBuzz cannot subset is
 // refused.
 Result<Attempt> attempt_leaving_out_a_table(hb_face_t* face, const SourceFont& source,
-                                            const SubsetRequest& request,
-                                            std::vector<std::string>& warnings) {
+                                            const SubsetRequest& request, Warnings& warnings) {
   std::vector<std::uint32_t> tried;
   for (const TableEntry& entry : source.directory.entries()) {
     if (contains(kEssentialTables, entry.tag) || !harfbuzz_keeps(entry.tag) ||
@@ -119,13 +138,28 @@ Result<Attempt> attempt_leaving_out_a_table(hb_face_t* face, const SourceFont& s
     SubsetRequest without = request;
     without.left_out_tables.insert(without.left_out_tables.end(), family.begin(), family.end());
     if (Result<Attempt> made = attempt(face, without)) {
-      warnings.push_back(tables_text(family) + (family.size() == 1 ? " was" : " were") +
-                         " left out: HarfBuzz could not subset " +
-                         (family.size() == 1 ? "it" : "them"));
+      warnings.left_out(family, family.size() == 1 ? "HarfBuzz could not subset it"
+                                                   : "HarfBuzz could not subset them");
       return made;
     }
   }
   return Failure{"HarfBuzz could not subset the font, even without the tables it can spare"};
+}
+
+// A 'BASE' table that names no glyph passes through whole; one that does
+// is left out, as HarfBuzz 6.0 does with every 'BASE' table.
+void pass_base_through(const SourceFont& source, SubsetRequest& request, Warnings& warnings) {
+  const std::optional<Bytes> base = source.directory.table(source.sfnt, tag("BASE"));
+  if (!base) return;
+  const Result<bool> names_glyphs = base_names_glyphs(*base);
+  if (!names_glyphs)
+    warnings.left_out({tag("BASE")}, names_glyphs.reason());
+  else if (*names_glyphs)
+    warnings.left_out({tag("BASE")},
+                      "it takes baselines from glyph points, and HarfBuzz 6.0 cannot renumber "
+                      "those glyphs");
+  else
+    request.passed_through_tables.push_back(tag("BASE"));
 }
 
 struct Planned {
@@ -139,14 +173,15 @@ struct Planned {
 // what HarfBuzz 6.0 writes, correct otherwise, when no character maps.
 // Glyph 1 is the first glyph after .notdef, in most fonts a small one.
 Result<Planned> plan_subset(hb_face_t* face, const SourceFont& source,
-                            const std::u32string& characters, std::vector<std::string>& warnings) {
-  SubsetRequest request{characters, {}, {}};
+                            const std::u32string& characters, Warnings& warnings) {
+  SubsetRequest request{characters, {}, {}, {}};
   request.characters.append(kAlwaysKept.begin(), kAlwaysKept.end());
+  pass_base_through(source, request, warnings);
   Result<SubsetPlan> plan = SubsetPlan::create(face, request);
   if (!plan) return Failure{plan.reason()};
   if (std::none_of(characters.begin(), characters.end(),
                    [&](char32_t c) { return plan->keeps_character(c); }))
-    warnings.push_back(characters.empty()
+    warnings.add(characters.empty()
                            ? "no characters were given, so the subset has glyphs for no text"
                            : "none of the characters is in the font, so the subset has glyphs "
                              "for none of them");
@@ -203,16 +238,15 @@ using TableSubsetter = Result<RebuiltTable> (*)(Bytes, const GlyphMap&);
 // Adds our subset of one table of the source to `subset`. A table we cannot
 // read is left out, as HarfBuzz would have done, and named in a warning.
 void add_rebuilt_table(hb_face_t* subset, const SourceFont& source, std::uint32_t table_tag,
-                       TableSubsetter subsetter, const GlyphMap& map,
-                       std::vector<std::string>& warnings) {
+                       TableSubsetter subsetter, const GlyphMap& map, Warnings& warnings) {
   const std::optional<Bytes> table = source.directory.table(source.sfnt, table_tag);
   if (!table) return;
   Result<RebuiltTable> rebuilt = subsetter(*table, map);
   if (!rebuilt) {
-    warnings.push_back(tables_text({table_tag}) + " was left out: " + rebuilt.reason());
+    warnings.left_out({table_tag}, rebuilt.reason());
     return;
   }
-  warnings.insert(warnings.end(), rebuilt->left_out.begin(), rebuilt->left_out.end());
+  warnings.add(rebuilt->left_out);
   if (rebuilt->data)
     hb_face_builder_add_table(subset, table_tag, make_blob(std::move(*rebuilt->data)).get());
 }
@@ -221,19 +255,18 @@ void add_rebuilt_table(hb_face_t* subset, const SourceFont& source, std::uint32_
 // does not know. Tables it subsets go missing only when they hold nothing
 // for the kept glyphs, as do the 'kern' and 'SVG ' tables we subset; those
 // left out for a reason have been named already.
-void warn_about_lost_tables(const SfntDirectory& source, Bytes subset_sfnt,
-                            std::vector<std::string>& warnings) {
+void warn_about_lost_tables(const SfntDirectory& source, Bytes subset_sfnt, Warnings& warnings) {
   Result<SfntDirectory> subset = SfntDirectory::parse(subset_sfnt);
   if (!subset) return;  // verify_subset reports it
   for (const TableEntry& entry : source.entries()) {
     const std::uint32_t table_tag = entry.tag;
-    if (subset->has(table_tag) || harfbuzz_keeps(table_tag) || table_tag == tag("DSIG") ||
-        table_tag == tag("kern") || table_tag == tag("SVG "))
+    if (subset->has(table_tag) || harfbuzz_keeps(table_tag) || warnings.named(table_tag) ||
+        table_tag == tag("DSIG") || table_tag == tag("kern") || table_tag == tag("SVG "))
       continue;
-    warnings.push_back(tables_text({table_tag}) + " was left out: " +
-                       (contains(kHarfBuzzCannotSubset, table_tag)
-                            ? "HarfBuzz 6.0 cannot subset it"
-                            : "its contents are unknown, so glyph IDs in it could not be renumbered"));
+    warnings.left_out({table_tag},
+                      contains(kHarfBuzzCannotSubset, table_tag)
+                          ? "HarfBuzz 6.0 cannot subset it"
+                          : "its contents are unknown, so glyph IDs in it could not be renumbered");
   }
 }
 
@@ -282,7 +315,7 @@ Result<std::unique_ptr<SourceFont>> open_source(Bytes file) {
 
 Result<SubsetFont> make_subset(const SourceFont& source, const std::u32string& characters) {
   FacePtr face = make_face(source.sfnt);
-  std::vector<std::string> warnings;
+  Warnings warnings;
   Result<Planned> planned = plan_subset(face.get(), source, characters, warnings);
   if (!planned) return Failure{planned.reason()};
   SubsetPlan& plan = planned->plan;
@@ -306,7 +339,7 @@ Result<SubsetFont> make_subset(const SourceFont& source, const std::u32string& c
 
   Result<ByteBuffer> wrapped = wrap(sfnt, source.container);
   if (!wrapped) return Failure{wrapped.reason()};
-  return SubsetFont{std::move(wrapped).value(), std::move(warnings)};
+  return SubsetFont{std::move(wrapped).value(), warnings.take()};
 }
 
 Status verify_subset(const SourceFont& source, Bytes subset_file,

@@ -96,7 +96,7 @@ Result<ByteBuffer> write_svg(const std::vector<SvgRecord>& records,
   std::size_t offset = 2 + kRecordSize * records.size();
   for (const ByteBuffer& document : documents) {
     if (offset + document.size() > std::numeric_limits<std::uint32_t>::max())
-      return Failure{"the 'SVG ' table's documents would not fit its 32-bit offsets"};
+      return Failure{"its documents would not fit its 32-bit offsets"};
     offsets.push_back(static_cast<std::uint32_t>(offset));
     offset += document.size();
   }
@@ -122,7 +122,7 @@ Result<std::vector<SvgRecord>> sorted_records(std::vector<SvgRecord> records) {
             [](const SvgRecord& a, const SvgRecord& b) { return a.first < b.first; });
   for (std::size_t i = 1; i < records.size(); ++i)
     if (records[i].first <= records[i - 1].last)
-      return Failure{"the 'SVG ' table has two documents for glyph " +
+      return Failure{"it has two documents for glyph " +
                      std::to_string(records[i].first)};
   return records;
 }
@@ -134,14 +134,14 @@ Result<SvgTable> read_svg(Bytes svg) {
   std::uint16_t version = 0, count = 0;
   std::uint32_t list_offset = 0;
   if (!reader.read(version) || !reader.read(list_offset))
-    return Failure{"the 'SVG ' table is too short for its header"};
-  if (version != 0) return Failure{"the 'SVG ' table has an unknown version"};
-  if (list_offset > svg.size()) return Failure{"the 'SVG ' table's document list lies outside it"};
+    return Failure{"it is too short for its header"};
+  if (version != 0) return Failure{"it has an unknown version"};
+  if (list_offset > svg.size()) return Failure{"its document list lies outside it"};
   const Bytes list = svg.subspan(list_offset);
   Reader records(list);
-  if (!records.read(count)) return Failure{"the 'SVG ' table's document list lies outside it"};
+  if (!records.read(count)) return Failure{"its document list lies outside it"};
   if (count > records.remaining() / kRecordSize)
-    return Failure{"the 'SVG ' table claims more documents than it can hold"};
+    return Failure{"it claims more documents than it can hold"};
 
   SvgTable table;
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::size_t> seen;  // offset, length
@@ -150,10 +150,10 @@ Result<SvgTable> read_svg(Bytes svg) {
     std::uint32_t offset = 0, length = 0;
     (void)(records.read(record.first) && records.read(record.last) && records.read(offset) &&
            records.read(length));
-    const std::string which = "the 'SVG ' table's document for glyph " + std::to_string(record.first);
+    const std::string which = "its document for glyph " + std::to_string(record.first);
     if (record.first > record.last) return Failure{which + " ends before it starts"};
     const std::optional<Bytes> document = slice(list, offset, length);
-    if (!document) return Failure{which + " lies outside the table"};
+    if (!document) return Failure{which + " lies outside it"};
     if (length == 0) return Failure{which + " is empty"};
     const auto [place, added] = seen.try_emplace({offset, length}, table.documents.size());
     if (added) table.documents.push_back(*document);
@@ -181,7 +181,7 @@ Result<RebuiltTable> subset_svg(Bytes svg, const GlyphMap& map) {
     if (!index) {
       Result<ByteBuffer> document = renumbered_document(table->documents[record.document], map);
       if (!document)
-        return Failure{"the 'SVG ' table's document for glyph " + std::to_string(record.first) +
+        return Failure{"its document for glyph " + std::to_string(record.first) +
                        " is unreadable: " + document.reason()};
       index = documents.size();
       documents.push_back(std::move(document).value());
@@ -227,13 +227,13 @@ std::string renumber_glyph_ids(std::string_view document, const GlyphMap& map) {
 Status check_svg(Bytes svg, std::uint32_t glyph_count) {
   Result<SvgTable> table = read_svg(svg);
   if (!table) return Failure{table.reason()};
-  if (table->records.empty()) return Failure{"the 'SVG ' table has no documents"};
+  if (table->records.empty()) return Failure{"it has no documents"};
   for (std::size_t i = 0; i < table->records.size(); ++i) {
     const SvgRecord& record = table->records[i];
     if (record.last >= glyph_count)
-      return Failure{"the 'SVG ' table has a document for a glyph the font does not have"};
+      return Failure{"it has a document for a glyph the font does not have"};
     if (i > 0 && record.first <= table->records[i - 1].last)
-      return Failure{"the 'SVG ' table's documents are out of order or overlap"};
+      return Failure{"its documents are out of order or overlap"};
   }
   return Done{};
 }

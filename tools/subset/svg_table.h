@@ -29,6 +29,8 @@ struct SvgTable {
   std::vector<Bytes> documents;
 };
 
+// Failure reasons below speak of the table as "it"; callers name it.
+
 // Checks the header, that every record has first <= last and that every
 // document lies inside the table.
 Result<SvgTable> read_svg(Bytes svg);
