@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -40,6 +41,11 @@ const QString kNotoSans = QStringLiteral("/usr/share/fonts/truetype/noto/NotoSan
 const QString kNotoArabic =
     QStringLiteral("/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf");
 const QString kInter = QStringLiteral("/usr/share/fonts/truetype/inter-vf/Inter.var.ttf");
+// A CID-keyed CFF font: Noto Sans CJK SC, face 2 of the collection,
+// extracted by fontTools into the scratch folder (the tool takes one font).
+const QString kNotoCjkCollection =
+    QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+const QString kNotoCjk = QStringLiteral("@/NotoSansCJKsc-Regular.otf");
 
 const QString kWarning = QStringLiteral("glyphkiln-subset: warning: ");
 
@@ -102,13 +108,21 @@ QStringList strings(const QJsonValue& array) {
   return out;
 }
 
-// hb-shape's glyph names, clusters, advances and offsets for `text`.
-QByteArray shaped(const QString& font, const QString& text, const QString& variations) {
-  QStringList arguments{font, text};
+// hb-shape's glyph names, clusters, advances, offsets and glyph extents for
+// `text`.
+QString shaped(const QString& font, const QString& text, const QString& variations = {}) {
+  QStringList arguments{QStringLiteral("--show-extents"), font, text};
   if (!variations.isEmpty()) arguments.prepend(QStringLiteral("--variations=") + variations);
   const Run shape = run(QStringLiteral("hb-shape"), arguments);
   if (shape.exit_code != 0) qWarning("hb-shape failed on %s: %s", qPrintable(font), shape.err.data());
-  return shape.out;
+  return QString::fromUtf8(shape.out);
+}
+
+// A font without glyph names (CID-keyed CFF) shows glyph IDs, which a subset
+// changes: there the extents tell the glyphs apart.
+QString without_glyph_ids(QString shaping) {
+  static const QRegularExpression glyph_id(QStringLiteral("gid\\d+="));
+  return shaping.replace(glyph_id, QStringLiteral("="));
 }
 
 ByteBuffer read_bytes(const QString& path) {
@@ -208,14 +222,26 @@ class TestSubsetTool : public QObject {
   void help_documents_the_exit_codes();
 
  private:
+  QString in_scratch(QString path) const;
+
   QTemporaryDir dir_;
 };
 
 void TestSubsetTool::initTestCase() {
   QVERIFY(dir_.isValid());
   for (const QString& font : {kDejaVuTtf, kDejaVuWoff, kDejaVuWoff2, kCantarell, kOpenSans,
-                              kNotoSans, kNotoArabic, kInter})
+                              kNotoSans, kNotoArabic, kInter, kNotoCjkCollection})
     QVERIFY2(QFile::exists(font), qPrintable(font + " is missing: run scripts/install-deps"));
+  const Run extracted = run(kPython, {QStringLiteral("-c"), QStringLiteral(
+      "import sys; from fontTools.ttLib import TTCollection; "
+      "TTCollection(sys.argv[1], lazy=True)[2].save(sys.argv[2], reorderTables=False)"),
+      kNotoCjkCollection, in_scratch(kNotoCjk)});
+  QVERIFY2(extracted.exit_code == 0, extracted.err.constData());
+}
+
+// "@/name" is `name` in the scratch folder.
+QString TestSubsetTool::in_scratch(QString path) const {
+  return path.startsWith(u'@') ? path.replace(0, 1, dir_.path()) : path;
 }
 
 void TestSubsetTool::output_keeps_source_container_and_characters_data() {
@@ -313,7 +339,7 @@ void TestSubsetTool::kern_of_a_long_text_stays_acceptable_to_ots() {
   QVERIFY2(!ots.err.contains("kern"), ots.err.constData());
   QVERIFY(strings(font_facts(sanitized)[QStringLiteral("tables")]).contains(QStringLiteral("kern")));
   QCOMPARE(font_facts(output)[QStringLiteral("kern")].toArray().size(), 18694);
-  QCOMPARE(shaped(output, text, {}), shaped(kOpenSans, text, {}));
+  QCOMPARE(shaped(output, text), shaped(kOpenSans, text));
 }
 
 void TestSubsetTool::subset_sets_text_as_source_does_data() {
@@ -330,6 +356,7 @@ void TestSubsetTool::subset_sets_text_as_source_does_data() {
                                                              << "";
   QTest::newRow("Cantarell (CFF): kerning and ligatures") << kCantarell << "AVATAR office fly"
                                                           << "";
+  QTest::newRow("Noto Sans CJK SC (CID-keyed CFF)") << kNotoCjk << "中文排版，「引号」" << "";
   QTest::newRow("Inter variable at its default") << kInter << "AVATAR 1/2 Tokyo" << "";
   QTest::newRow("Inter variable at weight 800") << kInter << "AVATAR 1/2 Tokyo"
                                                 << "wght=800";
@@ -339,13 +366,16 @@ void TestSubsetTool::subset_sets_text_as_source_does() {
   QFETCH(QString, font);
   QFETCH(QString, text);
   QFETCH(QString, variations);
+  font = in_scratch(font);
   const QString output = dir_.filePath(QStringLiteral("shaped-") + QFileInfo(font).fileName());
   const Run result = run_tool(font, text, output);
   QVERIFY2(result.exit_code == 0, result.err.constData());
   VERIFY_OTS_ACCEPTS(output);
-  const QByteArray expected = shaped(font, text, variations);
-  QVERIFY2(!expected.isEmpty() && !expected.contains(".notdef"), expected.constData());
-  QCOMPARE(shaped(output, text, variations), expected);
+  const QString expected = shaped(font, text, variations);
+  QVERIFY2(!expected.isEmpty() && !expected.contains(QStringLiteral(".notdef=")) &&
+               !expected.contains(QStringLiteral("gid0=")),
+           qPrintable(expected));
+  QCOMPARE(without_glyph_ids(shaped(output, text, variations)), without_glyph_ids(expected));
 }
 
 void TestSubsetTool::every_name_record_is_kept_data() {
@@ -411,6 +441,8 @@ void TestSubsetTool::no_mapped_character_still_gives_a_font_browsers_accept_data
   QTest::newRow("DejaVu WOFF2, unmapped text") << kDejaVuWoff2 << "中" << absent << 3;
   QTest::newRow("Noto Sans, empty text") << kNotoSans << "" << none << 3;
   QTest::newRow("Noto Sans, unmapped text") << kNotoSans << "中ཀ" << absent << 3;
+  // .notdef, the space, the no-break space and the vertical forms of both.
+  QTest::newRow("Noto Sans CJK SC (CID-keyed CFF), empty text") << kNotoCjk << "" << none << 5;
 }
 
 // HarfBuzz 6.0 writes a CFF table with .notdef alone, which OTS refuses,
@@ -420,8 +452,8 @@ void TestSubsetTool::no_mapped_character_still_gives_a_font_browsers_accept() {
   QFETCH(QString, text);
   QFETCH(QString, warning);
   QFETCH(int, glyphs);
-  if (source.startsWith(u'@')) {
-    source.replace(u'@', dir_.path());
+  source = in_scratch(source);
+  if (source.endsWith(QStringLiteral("cantarell-no-space.otf"))) {
     const Run stripped = run(kPython, {QStringLiteral("-c"), QStringLiteral(
         "import sys; from fontTools.ttLib import TTFont; f = TTFont(sys.argv[1]); "
         "[t.cmap.pop(c, None) for t in f['cmap'].tables for c in (0x20, 0xA0)]; f.save(sys.argv[2])"),

@@ -152,9 +152,11 @@ Result<std::uint32_t> check_top_dict(const std::vector<DictEntry>& entries, Byte
         entry.op == kVariationStore) {
       if (Result<std::size_t> at = offset_operand(entry, table); !at) return Failure{at.reason()};
     } else if (entry.op == kPrivate) {
+      // Private takes two operands: the DICT's size, then its offset.
       Result<std::size_t> at = offset_operand(entry, table, 1);
+      if (!at) return Failure{at.reason()};
       const Operand& size = entry.operands[0];
-      if (!at || !size.integer || size.value < 0 ||
+      if (!size.integer || size.value < 0 ||
           static_cast<std::size_t>(size.value) > table.size() - *at)
         return Failure{"the Top DICT's Private DICT lies outside the table"};
     } else if (entry.op == kFdArray || entry.op == kCharStrings) {
