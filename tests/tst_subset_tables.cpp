@@ -291,8 +291,8 @@ void TestSubsetTables::svg_documents_we_cannot_read_are_refused_data() {
   QTest::newRow("a document that decompresses past the cap")
       << svg_table({{1, 1, bomb}})
       << "its document for glyph 1 is unreadable: it decompresses to more than we accept";
-  ByteBuffer truncated = gzip(plain).value();
-  truncated.resize(truncated.size() - 12);
+  const ByteBuffer whole = gzip(plain).value();
+  const ByteBuffer truncated(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
   QTest::newRow("truncated gzip data") << svg_table({{1, 1, truncated}})
                                        << "its document for glyph 1 is unreadable: its gzip data "
                                           "is truncated";
