@@ -27,7 +27,8 @@ struct KernSpec {
 };
 
 void write_pairs(Writer& out, const KernSpec& spec) {
-  const auto count = static_cast<std::uint16_t>(spec.pair_count ? spec.pair_count : spec.pairs.size());
+  const auto count =
+      static_cast<std::uint16_t>(spec.pair_count ? spec.pair_count : spec.pairs.size());
   const BinarySearchFields search = binary_search_fields(count, 6);
   out.u16(count);
   out.u16(search.search_range);
@@ -74,7 +75,8 @@ std::vector<std::pair<int, Pairs>> subtables_of(const KernTable& table) {
   std::vector<std::pair<int, Pairs>> out;
   for (const KernSubtable& subtable : table.subtables) {
     Pairs pairs;
-    for (const KernPair& pair : subtable.pairs) pairs.push_back({pair.left, pair.right, pair.value});
+    for (const KernPair& pair : subtable.pairs)
+      pairs.push_back({pair.left, pair.right, pair.value});
     out.emplace_back(subtable.coverage, pairs);
   }
   return out;
@@ -104,7 +106,9 @@ ByteBuffer svg_table(const std::vector<std::tuple<int, int, ByteBuffer>>& record
   return out.take();
 }
 
-ByteBuffer bytes_of(const char* text) { return ByteBuffer(text, text + std::strlen(text)); }
+ByteBuffer bytes_of(const char* text) {
+  return ByteBuffer(text, text + std::strlen(text));
+}
 
 }  // namespace
 
@@ -143,19 +147,21 @@ void TestSubsetTables::kern_keeps_the_pairs_of_kept_glyphs_data() {
   QTest::newRow("OpenType header: kept pairs renumbered")
       << false << std::vector<KernSpec>{{0x0001, pairs}} << kept << Pairs{{2, 3, -30}, {3, 2, -40}}
       << QStringList{};
-  QTest::newRow("Apple header stays Apple") << true << std::vector<KernSpec>{{0x0000, pairs}} << kept
-                                            << Pairs{{2, 3, -30}, {3, 2, -40}} << QStringList{};
+  QTest::newRow("Apple header stays Apple")
+      << true << std::vector<KernSpec>{{0x0000, pairs}} << kept << Pairs{{2, 3, -30}, {3, 2, -40}}
+      << QStringList{};
   QTest::newRow("unsorted pairs sorted, the first of two alike kept")
       << false << std::vector<KernSpec>{{0x0001, {{5, 3, -1}, {3, 5, -2}, {5, 3, -3}}}} << kept
       << Pairs{{2, 3, -2}, {3, 2, -1}} << QStringList{};
   QTest::newRow("format 2 subtable skipped by its length, format 0 after it kept")
       << false << std::vector<KernSpec>{{0x0201, {{9, 9, 9}}}, {0x0001, pairs}} << kept
       << Pairs{{2, 3, -30}, {3, 2, -40}}
-      << QStringList{"the 'kern' table's format 2 subtable was left out: only format 0 "
-                     "subtables can be renumbered"};
-  QTest::newRow("no pair left: no table") << false << std::vector<KernSpec>{{0x0001, pairs}}
-                                          << std::vector<std::uint32_t>{0, 1, 4} << Pairs{}
-                                          << QStringList{};
+      << QStringList{
+             "the 'kern' table's format 2 subtable was left out: only format 0 "
+             "subtables can be renumbered"};
+  QTest::newRow("no pair left: no table")
+      << false << std::vector<KernSpec>{{0x0001, pairs}} << std::vector<std::uint32_t>{0, 1, 4}
+      << Pairs{} << QStringList{};
 }
 
 void TestSubsetTables::kern_keeps_the_pairs_of_kept_glyphs() {
@@ -214,7 +220,8 @@ void TestSubsetTables::kern_we_cannot_read_is_refused_data() {
   QTest::newRow("unknown version") << ByteBuffer{0, 2, 0, 1} << "it has an unknown version";
   QTest::newRow("header cut short") << ByteBuffer{0, 0, 0} << "it is too short for its header";
   ByteBuffer long_format2 = kern_table({{0x0201, {{1, 2, 3}}, 200, 0}});
-  QTest::newRow("other format longer than the table") << long_format2 << "its subtable 1 has a wrong length";
+  QTest::newRow("other format longer than the table")
+      << long_format2 << "its subtable 1 has a wrong length";
 }
 
 void TestSubsetTables::kern_we_cannot_read_is_refused() {
@@ -228,8 +235,8 @@ void TestSubsetTables::kern_we_cannot_read_is_refused() {
 void TestSubsetTables::kern_check_refuses_what_browsers_would_data() {
   QTest::addColumn<ByteBuffer>("kern");
   QTest::addColumn<QString>("reason");
-  QTest::newRow("pairs out of order") << kern_table({{0x0001, {{2, 1, 1}, {1, 2, 1}}}})
-                                      << "its subtable 1 has pairs out of order";
+  QTest::newRow("pairs out of order")
+      << kern_table({{0x0001, {{2, 1, 1}, {1, 2, 1}}}}) << "its subtable 1 has pairs out of order";
   QTest::newRow("a glyph the font lacks") << kern_table({{0x0001, {{1, 9, 1}}}})
                                           << "its subtable 1 kerns a glyph the font does not have";
   QTest::newRow("more pairs than OTS takes in one subtable")
@@ -253,14 +260,16 @@ void TestSubsetTables::glyph_ids_are_renumbered_by_exact_token_data() {
   QTest::addColumn<std::vector<std::uint32_t>>("kept");
   QTest::addColumn<QString>("expected");
   const std::vector<std::uint32_t> kept = {0, 5, 51};  // 5 becomes 1, 51 becomes 2
-  QTest::newRow("id attribute") << R"svg(<g id="glyph5"/>)svg" << kept << R"svg(<g id="glyph1"/>)svg";
+  QTest::newRow("id attribute") << R"svg(<g id="glyph5"/>)svg" << kept
+                                << R"svg(<g id="glyph1"/>)svg";
   QTest::newRow("single quotes, spaces, xml:id")
       << R"svg(<g xml:id = 'glyph51'/>)svg" << kept << R"svg(<g xml:id = 'glyph2'/>)svg";
   QTest::newRow("references: href, url(), style sheet")
       << R"svg(<use href="#glyph5" fill="url(#glyph51)"/><style>#glyph5{}</style>)svg" << kept
       << R"svg(<use href="#glyph1" fill="url(#glyph2)"/><style>#glyph1{}</style>)svg";
   QTest::newRow("glyph51 is not glyph5 followed by 1")
-      << R"svg(<g id="glyph51"/><g id="glyph5"/>)svg" << kept << R"svg(<g id="glyph2"/><g id="glyph1"/>)svg";
+      << R"svg(<g id="glyph51"/><g id="glyph5"/>)svg" << kept
+      << R"svg(<g id="glyph2"/><g id="glyph1"/>)svg";
   QTest::newRow("other names stay: leading zero, suffix, class, text, too large")
       << R"svg(<g id="glyph05"/><g id="glyph5a"/><g class="glyph5"/>glyph5<g id="glyph70000"/>)svg"
       << kept
@@ -292,12 +301,13 @@ void TestSubsetTables::svg_documents_we_cannot_read_are_refused_data() {
       << svg_table({{1, 1, bomb}})
       << "its document for glyph 1 is unreadable: it decompresses to more than we accept";
   const ByteBuffer whole = gzip(plain).value();
-  const ByteBuffer truncated(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+  const ByteBuffer truncated(whole.begin(),
+                             whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
   QTest::newRow("truncated gzip data") << svg_table({{1, 1, truncated}})
                                        << "its document for glyph 1 is unreadable: its gzip data "
                                           "is truncated";
-  QTest::newRow("two documents for one glyph") << svg_table({{1, 3, plain}, {3, 4, plain}})
-                                               << "it has two documents for glyph 3";
+  QTest::newRow("two documents for one glyph")
+      << svg_table({{1, 3, plain}, {3, 4, plain}}) << "it has two documents for glyph 3";
   QTest::newRow("a record that ends before it starts") << svg_table({{4, 1, plain}})
                                                        << "its document for glyph 4 ends before "
                                                           "it starts";
@@ -317,13 +327,15 @@ void TestSubsetTables::base_names_glyphs_only_through_format_2_data() {
   // Header, horizontal axis (no tag list), one script with one base value,
   // then the coordinate, whose format the row sets.
   const QByteArray head = QByteArray::fromHex(
-      "00010000" "0008" "0000" "0000" "0004" "0001" "6c61746e" "0008" "0006" "0000" "0000"
-      "0000" "0001" "0006");
-  QTest::newRow("format 1 coordinate") << head + QByteArray::fromHex("0001" "0010") << 0;
+      "00010000 0008 0000"  // header: horizontal axis at 8
+      "0000 0004"           // axis: no tags, scripts at 4
+      "0001 6c61746e 0008"  // one script, 'latn', at 8
+      "0006 0000 0000"      // its values at 6
+      "0000 0001 0006");    // one coordinate at 6
+  QTest::newRow("format 1 coordinate") << head + QByteArray::fromHex("0001 0010") << 0;
   QTest::newRow("format 3 coordinate (device table)")
-      << head + QByteArray::fromHex("0003" "0010" "0000") << 0;
-  QTest::newRow("format 2 coordinate") << head + QByteArray::fromHex("0002" "0010" "0005" "0001")
-                                       << 1;
+      << head + QByteArray::fromHex("0003 0010 0000") << 0;
+  QTest::newRow("format 2 coordinate") << head + QByteArray::fromHex("0002 0010 0005 0001") << 1;
   QTest::newRow("coordinate outside the table") << head << -1;
   QTest::newRow("unknown version") << QByteArray::fromHex("00020000") << -1;
 }
@@ -331,9 +343,8 @@ void TestSubsetTables::base_names_glyphs_only_through_format_2_data() {
 void TestSubsetTables::base_names_glyphs_only_through_format_2() {
   QFETCH(QByteArray, base);
   QFETCH(int, names_glyphs);
-  const Result<bool> found =
-      base_names_glyphs(Bytes(reinterpret_cast<const std::uint8_t*>(base.data()),
-                              static_cast<std::size_t>(base.size())));
+  const Result<bool> found = base_names_glyphs(Bytes(
+      reinterpret_cast<const std::uint8_t*>(base.data()), static_cast<std::size_t>(base.size())));
   QCOMPARE(found ? int{*found} : -1, names_glyphs);
 }
 

@@ -36,7 +36,8 @@ const QString kDejaVuWoff = QStringLiteral("/usr/share/fonts/woff/dejavu/DejaVuS
 const QString kDejaVuWoff2 = QStringLiteral("/usr/share/fonts/woff2/dejavu/DejaVuSans.woff2");
 const QString kCantarell =
     QStringLiteral("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf");
-const QString kOpenSans = QStringLiteral("/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf");
+const QString kOpenSans =
+    QStringLiteral("/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf");
 const QString kNotoSans = QStringLiteral("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf");
 const QString kNotoArabic =
     QStringLiteral("/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf");
@@ -65,7 +66,7 @@ Run run(const QString& program, const QStringList& arguments, const QString& dir
 }
 
 Run run_tool(const QString& font, const QString& text, const QString& output,
-           const QString& directory = {}) {
+             const QString& directory = {}) {
   return run(kTool,
              {font, QStringLiteral("--text=") + text, QStringLiteral("--output-file=") + output},
              directory);
@@ -114,7 +115,8 @@ QString shaped(const QString& font, const QString& text, const QString& variatio
   QStringList arguments{QStringLiteral("--show-extents"), font, text};
   if (!variations.isEmpty()) arguments.prepend(QStringLiteral("--variations=") + variations);
   const Run shape = run(QStringLiteral("hb-shape"), arguments);
-  if (shape.exit_code != 0) qWarning("hb-shape failed on %s: %s", qPrintable(font), shape.err.data());
+  if (shape.exit_code != 0)
+    qWarning("hb-shape failed on %s: %s", qPrintable(font), shape.err.data());
   return QString::fromUtf8(shape.out);
 }
 
@@ -232,10 +234,13 @@ void TestSubsetTool::initTestCase() {
   for (const QString& font : {kDejaVuTtf, kDejaVuWoff, kDejaVuWoff2, kCantarell, kOpenSans,
                               kNotoSans, kNotoArabic, kInter, kNotoCjkCollection})
     QVERIFY2(QFile::exists(font), qPrintable(font + " is missing: run scripts/install-deps"));
-  const Run extracted = run(kPython, {QStringLiteral("-c"), QStringLiteral(
-      "import sys; from fontTools.ttLib import TTCollection; "
-      "TTCollection(sys.argv[1], lazy=True)[2].save(sys.argv[2], reorderTables=False)"),
-      kNotoCjkCollection, in_scratch(kNotoCjk)});
+  const Run extracted =
+      run(kPython,
+          {QStringLiteral("-c"),
+           QStringLiteral(
+               "import sys; from fontTools.ttLib import TTCollection; "
+               "TTCollection(sys.argv[1], lazy=True)[2].save(sys.argv[2], reorderTables=False)"),
+           kNotoCjkCollection, in_scratch(kNotoCjk)});
   QVERIFY2(extracted.exit_code == 0, extracted.err.constData());
 }
 
@@ -307,11 +312,11 @@ void TestSubsetTool::kern_pairs_match_pyftsubset_legacy_kern() {
   const QString theirs = dir_.filePath(QStringLiteral("kern-pyftsubset.ttf"));
   const Run result = run_tool(kOpenSans, text, ours);
   QVERIFY2(result.exit_code == 0, result.err.constData());
-  const Run peer = run(QStringLiteral("pyftsubset"),
-                       {kOpenSans, QStringLiteral("--text=") + text + QChar(0xA0),
-                        QStringLiteral("--legacy-kern"), QStringLiteral("--layout-features=*"),
-                        QStringLiteral("--glyph-names"), QStringLiteral("--notdef-outline"),
-                        QStringLiteral("--output-file=") + theirs});
+  const Run peer = run(
+      QStringLiteral("pyftsubset"),
+      {kOpenSans, QStringLiteral("--text=") + text + QChar(0xA0), QStringLiteral("--legacy-kern"),
+       QStringLiteral("--layout-features=*"), QStringLiteral("--glyph-names"),
+       QStringLiteral("--notdef-outline"), QStringLiteral("--output-file=") + theirs});
   QVERIFY2(peer.exit_code == 0, peer.err.constData());
   VERIFY_OTS_ACCEPTS(ours);
 
@@ -337,7 +342,8 @@ void TestSubsetTool::kern_of_a_long_text_stays_acceptable_to_ots() {
   const Run ots = run(QStringLiteral("ots-sanitize"), {output, sanitized});
   QVERIFY2(ots.exit_code == 0, ots.err.constData());
   QVERIFY2(!ots.err.contains("kern"), ots.err.constData());
-  QVERIFY(strings(font_facts(sanitized)[QStringLiteral("tables")]).contains(QStringLiteral("kern")));
+  QVERIFY(
+      strings(font_facts(sanitized)[QStringLiteral("tables")]).contains(QStringLiteral("kern")));
   QCOMPARE(font_facts(output)[QStringLiteral("kern")].toArray().size(), 18694);
   QCOMPARE(shaped(output, text), shaped(kOpenSans, text));
 }
@@ -349,15 +355,19 @@ void TestSubsetTool::subset_sets_text_as_source_does_data() {
   QTest::newRow("Open Sans: kerning from 'kern'") << kOpenSans << "AVATAR WAVE Tokyo, P.J. «Ты»"
                                                   << "";
   QTest::newRow("DejaVu Sans: kerning, ligature, accents")
-      << kDejaVuTtf << "Wavy Tokyo fi ‘quoted’ Ŵ ő" << "";
+      << kDejaVuTtf << "Wavy Tokyo fi ‘quoted’ Ŵ ő"
+      << "";
   QTest::newRow("Noto Sans: kerning from GPOS, Cyrillic, Greek")
-      << kNotoSans << "AVATAR Type Жук Ελλάδα" << "";
+      << kNotoSans << "AVATAR Type Жук Ελλάδα"
+      << "";
   QTest::newRow("Noto Sans Arabic: joining forms and marks") << kNotoArabic << "مَرْحَبًا بالعالم لا"
                                                              << "";
   QTest::newRow("Cantarell (CFF): kerning and ligatures") << kCantarell << "AVATAR office fly"
                                                           << "";
-  QTest::newRow("Noto Sans CJK SC (CID-keyed CFF)") << kNotoCjk << "中文排版，「引号」" << "";
-  QTest::newRow("Inter variable at its default") << kInter << "AVATAR 1/2 Tokyo" << "";
+  QTest::newRow("Noto Sans CJK SC (CID-keyed CFF)") << kNotoCjk << "中文排版，「引号」"
+                                                    << "";
+  QTest::newRow("Inter variable at its default") << kInter << "AVATAR 1/2 Tokyo"
+                                                 << "";
   QTest::newRow("Inter variable at weight 800") << kInter << "AVATAR 1/2 Tokyo"
                                                 << "wght=800";
 }
@@ -427,7 +437,8 @@ void TestSubsetTool::no_mapped_character_still_gives_a_font_browsers_accept_data
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("warning");
   QTest::addColumn<int>("glyphs");
-  const QString none = QStringLiteral("no characters were given, so the subset has glyphs for no text");
+  const QString none =
+      QStringLiteral("no characters were given, so the subset has glyphs for no text");
   const QString absent = QStringLiteral(
       "none of the characters is in the font, so the subset has glyphs for none of them");
   // .notdef, the space and the no-break space (one glyph in Cantarell).
@@ -454,10 +465,13 @@ void TestSubsetTool::no_mapped_character_still_gives_a_font_browsers_accept() {
   QFETCH(int, glyphs);
   source = in_scratch(source);
   if (source.endsWith(QStringLiteral("cantarell-no-space.otf"))) {
-    const Run stripped = run(kPython, {QStringLiteral("-c"), QStringLiteral(
-        "import sys; from fontTools.ttLib import TTFont; f = TTFont(sys.argv[1]); "
-        "[t.cmap.pop(c, None) for t in f['cmap'].tables for c in (0x20, 0xA0)]; f.save(sys.argv[2])"),
-        kCantarell, source});
+    const Run stripped = run(
+        kPython,
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys; from fontTools.ttLib import TTFont; f = TTFont(sys.argv[1]); "
+                        "[t.cmap.pop(c, None) for t in f['cmap'].tables for c in (0x20, 0xA0)]; "
+                        "f.save(sys.argv[2])"),
+         kCantarell, source});
     QVERIFY2(stripped.exit_code == 0, stripped.err.constData());
   }
   const QString output =
@@ -493,19 +507,26 @@ void TestSubsetTool::tables_left_out_are_named_data() {
       << kOpenSans << QByteArray("kern") << QByteArray::fromHex("00070001") << QStringList{"kern"}
       << "the 'kern' table was left out: it has an unknown version";
   QTest::newRow("a 'kern' subtable of format 2 cannot be renumbered")
-      << kOpenSans << QByteArray("kern")
-      << QByteArray::fromHex("00000001" "0000000e0201" "0000000000000000") << QStringList{"kern"}
+      << kOpenSans
+      << QByteArray("kern")
+      // One subtable: version 0, 14 bytes, coverage 0x0201 (format 2, horizontal).
+      << QByteArray::fromHex("0000 0001  0000 000e 0201  0000 0000 0000 0000")
+      << QStringList{"kern"}
       << "the 'kern' table's format 2 subtable was left out: only format 0 subtables can be "
          "renumbered";
   QTest::newRow("a 'BASE' table that takes baselines from glyph points")
       << kDejaVuTtf << QByteArray("BASE")
-      << QByteArray::fromHex("00010000" "0008" "0000"   // header: horizontal axis at 8
-                             "0004" "000a"              // axis: tags at 4, scripts at 10
-                             "0001" "726f6d6e"          // one baseline tag, 'romn'
-                             "0001" "6c61746e" "0008"   // one script, 'latn', at 8
-                             "0006" "0000" "0000"       // script: values at 6, no min/max
-                             "0000" "0001" "0006"       // values: one coordinate at 6
-                             "0002" "0000" "0024" "0001")  // format 2: glyph 36 ('A'), point 1
+      << QByteArray::fromHex(
+             // header: version 1.0, horizontal axis at 8, no vertical axis
+             "00010000 0008 0000"
+             // axis: baseline tags at 4, scripts at 10; one tag, 'romn'
+             "0004 000a 0001 726f6d6e"
+             // one script, 'latn', at 8: its values at 6, no min/max, no languages
+             "0001 6c61746e 0008 0006 0000 0000"
+             // values: default baseline 0, one coordinate at 6
+             "0000 0001 0006"
+             // format 2: coordinate 0 at point 1 of glyph 36 ('A')
+             "0002 0000 0024 0001")
       << QStringList{"BASE"}
       << "the 'BASE' table was left out: it takes baselines from glyph points, and HarfBuzz 6.0 "
          "cannot renumber those glyphs";
@@ -525,12 +546,14 @@ void TestSubsetTool::tables_left_out_are_named() {
     tables.push_back({table_tag, ByteBuffer(data.begin(), data.end())});
     if (tag == "CBLC") tables.push_back({glyphkiln::tag("CBDT"), {0, 3, 0, 0}});
   });
-  const QString input = dir_.filePath(QStringLiteral("with-") + QString::fromLatin1(tag).trimmed() + ".ttf");
+  const QString input =
+      dir_.filePath(QStringLiteral("with-") + QString::fromLatin1(tag).trimmed() + ".ttf");
   QVERIFY(write_file(input, font));
   const Run source_check = run(QStringLiteral("ots-sanitize"), {input});
   QVERIFY2(source_check.exit_code == 0, "the altered source must be a font OTS accepts");
 
-  const QString output = dir_.filePath(QStringLiteral("without-") + QString::fromLatin1(tag).trimmed() + ".ttf");
+  const QString output =
+      dir_.filePath(QStringLiteral("without-") + QString::fromLatin1(tag).trimmed() + ".ttf");
   const Run result = run_tool(input, QStringLiteral("AVATAR"), output);
   QVERIFY2(result.exit_code == 0, result.err.constData());
   QCOMPARE(warnings(result.err), QStringList{warning});
@@ -552,11 +575,13 @@ void TestSubsetTool::damaged_result_is_refused_and_old_file_kept_data() {
     });
   };
   QTest::newRow("truncated 'gvar'")
-      << kInter << tag("gvar") << edit(tag("gvar"), [](ByteBuffer& gvar) { gvar.resize(gvar.size() / 2); })
+      << kInter << tag("gvar")
+      << edit(tag("gvar"), [](ByteBuffer& gvar) { gvar.resize(gvar.size() / 2); })
       << "the subset's 'gvar' table is truncated: its variation data runs past its end";
   QTest::newRow("'gvar' for more glyphs than 'maxp' counts")
       << kInter << tag("gvar")
-      << edit(tag("gvar"), [](ByteBuffer& gvar) { put_u16(gvar, 12, static_cast<std::uint16_t>(gvar[13] + 1)); })
+      << edit(tag("gvar"),
+              [](ByteBuffer& gvar) { put_u16(gvar, 12, static_cast<std::uint16_t>(gvar[13] + 1)); })
       << "the subset's 'gvar' table has variations for";
   QTest::newRow("'HVAR' without a glyph map for every glyph")
       << kInter << tag("HVAR")
@@ -564,20 +589,26 @@ void TestSubsetTool::damaged_result_is_refused_and_old_file_kept_data() {
       << "the subset's 'HVAR' table has variations for fewer glyphs than 'maxp' counts";
   QTest::newRow("'maxp' counts more glyphs than 'hmtx' holds")
       << kDejaVuTtf << tag("maxp")
-      << edit(tag("maxp"), [](ByteBuffer& maxp) { put_u16(maxp, 4, static_cast<std::uint16_t>(maxp[5] + 4)); })
+      << edit(tag("maxp"),
+              [](ByteBuffer& maxp) { put_u16(maxp, 4, static_cast<std::uint16_t>(maxp[5] + 4)); })
       << "the subset's 'hmtx' table is shorter than";
   QTest::newRow("'loca' shorter than the glyphs need")
-      << kDejaVuTtf << tag("loca") << edit(tag("loca"), [](ByteBuffer& loca) { loca.resize(loca.size() - 4); })
+      << kDejaVuTtf << tag("loca")
+      << edit(tag("loca"), [](ByteBuffer& loca) { loca.resize(loca.size() - 4); })
       << "the subset's 'loca' table has fewer offsets than";
   QTest::newRow("'CFF ' cut short")
-      << kCantarell << tag("CFF ") << edit(tag("CFF "), [](ByteBuffer& cff) { cff.resize(cff.size() / 3); })
+      << kCantarell << tag("CFF ")
+      << edit(tag("CFF "), [](ByteBuffer& cff) { cff.resize(cff.size() / 3); })
       << "in the subset's 'CFF ' table, the";
   QTest::newRow("'GSUB' HarfBuzz's sanitizer refuses")
       << kDejaVuTtf << tag("GSUB") << edit(tag("GSUB"), [](ByteBuffer& gsub) { gsub.resize(6); })
       << "the subset's 'GSUB' table is unreadable: HarfBuzz's sanitizer refuses it";
   QTest::newRow("'kern' pairs out of order")
       << kOpenSans << tag("kern")
-      << edit(tag("kern"), [](ByteBuffer& kern) { std::swap_ranges(kern.begin() + 18, kern.begin() + 22, kern.begin() + 24); })
+      << edit(tag("kern"),
+              [](ByteBuffer& kern) {
+                std::swap_ranges(kern.begin() + 18, kern.begin() + 22, kern.begin() + 24);
+              })
       << "the subset's 'kern' table is damaged: its subtable 1 has pairs out of order";
 }
 
@@ -592,7 +623,8 @@ void TestSubsetTool::damaged_result_is_refused_and_old_file_kept() {
                                            const std::u32string& characters) {
     Result<subset::SubsetFont> made = subset::make_subset(font, characters);
     if (!made) qFatal("cannot subset: %s", made.reason().c_str());
-    if (!SfntDirectory::parse(made->file)->has(table)) qFatal("the subset lacks the table to damage");
+    if (!SfntDirectory::parse(made->file)->has(table))
+      qFatal("the subset lacks the table to damage");
     made->file = altered(made->file, damage);
     return made;
   };
@@ -603,9 +635,9 @@ void TestSubsetTool::damaged_result_is_refused_and_old_file_kept() {
   old.close();
 
   StderrCapture errors;
-  const int exit_code = subset::run({source.toStdString(), "--text=AVATAR Tokyo,",
-                                     "--output-file=" + output.toStdString()},
-                                    damaging);
+  const int exit_code = subset::run(
+      {source.toStdString(), "--text=AVATAR Tokyo,", "--output-file=" + output.toStdString()},
+      damaging);
   const QString err = QString::fromUtf8(errors.finish());
   QCOMPARE(exit_code, 1);
   QVERIFY2(err.startsWith(QStringLiteral("glyphkiln-subset: cannot subset ") + source + ": "),

@@ -67,7 +67,8 @@ class BaseWalk {
         !u16_at(at + 4, count))
       return false;
     if (values != 0 && first_visit(values, kValues) && !base_values(values)) return false;
-    if (min_max_table != 0 && first_visit(min_max_table, kMinMax) && !min_max(min_max_table)) return false;
+    if (min_max_table != 0 && first_visit(min_max_table, kMinMax) && !min_max(min_max_table))
+      return false;
     for (std::size_t i = 0; i < count; ++i) {
       std::size_t language = 0;
       if (!offset_at(at + 6 + 6 * i + 4, at, language)) return false;
@@ -110,6 +111,8 @@ class BaseWalk {
 
 }  // namespace
 
-Result<bool> base_names_glyphs(Bytes base) { return BaseWalk(base).names_glyphs(); }
+Result<bool> base_names_glyphs(Bytes base) {
+  return BaseWalk(base).names_glyphs();
+}
 
 }  // namespace glyphkiln::subset

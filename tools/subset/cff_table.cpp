@@ -140,7 +140,8 @@ Result<std::size_t> offset_operand(const DictEntry& entry, Bytes table, std::siz
 }
 
 // Checks what each Top DICT entry points at; gives the CharStrings count.
-Result<std::uint32_t> check_top_dict(const std::vector<DictEntry>& entries, Bytes table, bool cff2) {
+Result<std::uint32_t> check_top_dict(const std::vector<DictEntry>& entries, Bytes table,
+                                     bool cff2) {
   std::optional<std::uint32_t> glyphs;
   for (const DictEntry& entry : entries) {
     // Below these values, charset and Encoding name predefined tables.

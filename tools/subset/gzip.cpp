@@ -35,7 +35,9 @@ struct Deflater {
 
 }  // namespace
 
-bool is_gzip(Bytes data) { return data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B; }
+bool is_gzip(Bytes data) {
+  return data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B;
+}
 
 Result<ByteBuffer> gunzip(Bytes data, std::size_t max_size) {
   Inflater inflater;

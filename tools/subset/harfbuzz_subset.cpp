@@ -2,9 +2,9 @@
 // hb_subset_plan_execute_or_fail) are exported by HarfBuzz 6.0's subset
 // library but declared only for builds that ask for its experimental API.
 #define HB_EXPERIMENTAL_API
-#include <hb-subset.h>
-
 #include "harfbuzz_subset.h"
+
+#include <hb-subset.h>
 
 #include <algorithm>
 #include <array>
@@ -68,7 +68,9 @@ Result<InputPtr> make_input(const SubsetRequest& request) {
 
 }  // namespace
 
-void PlanFree::operator()(hb_subset_plan_t* plan) const { hb_subset_plan_destroy(plan); }
+void PlanFree::operator()(hb_subset_plan_t* plan) const {
+  hb_subset_plan_destroy(plan);
+}
 
 FacePtr make_face(Bytes sfnt) {
   BlobPtr blob(hb_blob_create(reinterpret_cast<const char*>(sfnt.data()),
@@ -112,7 +114,9 @@ Result<GlyphMap> SubsetPlan::glyph_map(std::uint32_t source_glyph_count) const {
   return GlyphMap::from_kept(std::move(kept), source_glyph_count);
 }
 
-FacePtr SubsetPlan::execute() const { return FacePtr(hb_subset_plan_execute_or_fail(plan_.get())); }
+FacePtr SubsetPlan::execute() const {
+  return FacePtr(hb_subset_plan_execute_or_fail(plan_.get()));
+}
 
 bool harfbuzz_keeps(std::uint32_t table_tag) {
   return std::find(kHarfBuzzTables.begin(), kHarfBuzzTables.end(), table_tag) !=

@@ -19,16 +19,17 @@ constexpr std::uint16_t kPairSize = 6;         // left, right, value
 // pair sits in exactly one of them, so the kerning is the same.
 constexpr std::size_t kMaxPairsPerSubtable = 10920;
 
-std::string subtable_text(std::size_t index) { return "its subtable " + std::to_string(index + 1); }
+std::string subtable_text(std::size_t index) {
+  return "its subtable " + std::to_string(index + 1);
+}
 
 Status read_pairs(Reader& reader, std::size_t index, KernSubtable& subtable) {
   std::uint16_t pair_count = 0;
   if (!reader.read(pair_count) || !reader.skip(6))
     return Failure{subtable_text(index) + " is truncated"};
   if (pair_count > reader.remaining() / kPairSize)
-    return Failure{subtable_text(index) + " claims " +
-                   std::to_string(pair_count) + " pairs but holds room for " +
-                   std::to_string(reader.remaining() / kPairSize)};
+    return Failure{subtable_text(index) + " claims " + std::to_string(pair_count) +
+                   " pairs but holds room for " + std::to_string(reader.remaining() / kPairSize)};
   subtable.pairs.resize(pair_count);
   for (KernPair& pair : subtable.pairs)
     (void)(reader.read(pair.left) && reader.read(pair.right) && reader.read(pair.value));
@@ -41,8 +42,8 @@ Result<KernSubtable> read_subtable(Reader& reader, bool apple, std::size_t index
   std::uint32_t length = 0;
   bool header_read = false;
   if (apple) {
-    header_read = reader.read(length) && reader.read(subtable.coverage) &&
-                  reader.read(subtable.tuple_index);
+    header_read =
+        reader.read(length) && reader.read(subtable.coverage) && reader.read(subtable.tuple_index);
     subtable.format = static_cast<std::uint8_t>(subtable.coverage & 0xFF);
   } else {
     std::uint16_t short_length = 0;
@@ -122,8 +123,7 @@ ByteBuffer write_kern(const KernTable& table) {
   return out.take();
 }
 
-Status check_subtable(const KernSubtable& subtable, std::size_t index,
-                      std::uint32_t glyph_count) {
+Status check_subtable(const KernSubtable& subtable, std::size_t index, std::uint32_t glyph_count) {
   const std::string which = subtable_text(index);
   if (subtable.format != 0) return Failure{which + " is not format 0"};
   if (subtable.pairs.empty()) return Failure{which + " has no pairs"};

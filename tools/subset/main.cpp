@@ -16,7 +16,8 @@
 // (MinGW links wmain with -municode; see CMakeLists.txt.)
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(QString::fromWCharArray(argv[i]).toStdString());
+  for (int i = 1; i < argc; ++i)
+    arguments.push_back(QString::fromWCharArray(argv[i]).toStdString());
   return glyphkiln::subset::run(arguments);
 }
 #else

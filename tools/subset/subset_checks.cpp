@@ -12,7 +12,9 @@
 namespace glyphkiln::subset {
 namespace {
 
-std::string the(std::uint32_t table_tag) { return "the subset's " + tag_text(table_tag) + " table"; }
+std::string the(std::uint32_t table_tag) {
+  return "the subset's " + tag_text(table_tag) + " table";
+}
 
 // --- tables HarfBuzz loads ----------------------------------------------------
 
@@ -33,8 +35,12 @@ std::uint16_t u16_at(Bytes table, std::size_t offset) {
   return reader.seek(offset) && reader.read(value) ? value : 0;
 }
 
-bool always(Bytes) { return true; }
-hb_face_t* face(hb_font_t* font) { return hb_font_get_face(font); }
+bool always(Bytes) {
+  return true;
+}
+hb_face_t* face(hb_font_t* font) {
+  return hb_font_get_face(font);
+}
 
 // The CFF accelerators parse the whole table, then glyph 0's charstring.
 bool glyph_zero_draws(hb_font_t* font) {
@@ -83,17 +89,12 @@ Status check_metrics(const Font& font, std::uint32_t header_tag, std::uint32_t m
   return Done{};
 }
 
-Status check_loca(const Font& font, std::uint32_t glyphs) {
-  const std::optional<Bytes> head = font.table(tag("head"));
-  const std::optional<Bytes> loca = font.table(tag("loca"));
-  const std::optional<Bytes> glyf = font.table(tag("glyf"));
-  if (!head || !loca || !glyf) return Failure{"the subset has one of 'loca' and 'glyf' only"};
-  const bool long_offsets = u16_at(*head, kIndexToLocFormatOffset) == 1;
-  const std::size_t size = long_offsets ? 4 : 2;
-  if (loca->size() / size < std::size_t{glyphs} + 1)
-    return Failure{the(tag("loca")) + " has fewer offsets than " + std::to_string(glyphs) +
-                   " glyphs need"};
-  Reader reader(*loca);
+// 'loca' and 'gvar' give where each glyph's data starts and, last, where the
+// last one ends: glyphs + 1 offsets, 32-bit or 16-bit halved, none below the
+// one before. The end, or what is wrong (a phrase after the table's name).
+Result<std::uint32_t> last_glyph_offset(Reader& reader, std::uint32_t glyphs, bool long_offsets) {
+  if (reader.remaining() / (long_offsets ? 4 : 2) < std::size_t{glyphs} + 1)
+    return Failure{" has fewer offsets than " + std::to_string(glyphs) + " glyphs need"};
   std::uint32_t previous = 0;
   for (std::uint32_t i = 0; i <= glyphs; ++i) {
     std::uint32_t offset = 0;
@@ -102,10 +103,22 @@ Status check_loca(const Font& font, std::uint32_t glyphs) {
       (void)reader.read(offset);
     else if (reader.read(short_offset))
       offset = std::uint32_t{short_offset} * 2;
-    if (offset < previous) return Failure{the(tag("loca")) + " has offsets that go back"};
+    if (offset < previous) return Failure{" has offsets that go back"};
     previous = offset;
   }
-  if (previous > glyf->size()) return Failure{the(tag("loca")) + " points past the 'glyf' table"};
+  return previous;
+}
+
+Status check_loca(const Font& font, std::uint32_t glyphs) {
+  const std::optional<Bytes> head = font.table(tag("head"));
+  const std::optional<Bytes> loca = font.table(tag("loca"));
+  const std::optional<Bytes> glyf = font.table(tag("glyf"));
+  if (!head || !loca || !glyf) return Failure{"the subset has one of 'loca' and 'glyf' only"};
+  Reader reader(*loca);
+  const Result<std::uint32_t> end =
+      last_glyph_offset(reader, glyphs, u16_at(*head, kIndexToLocFormatOffset) == 1);
+  if (!end) return Failure{the(tag("loca")) + end.reason()};
+  if (*end > glyf->size()) return Failure{the(tag("loca")) + " points past the 'glyf' table"};
   return Done{};
 }
 
@@ -142,21 +155,9 @@ Status check_gvar(const Font& font, Bytes gvar, std::uint32_t glyphs) {
     return Failure{the(tag("gvar")) + " and the 'fvar' table count different axes"};
   if (!slice(gvar, shared_offset, std::size_t{shared_count} * axes * 2))
     return Failure{the(tag("gvar")) + "'s shared tuples lie outside it"};
-  const bool long_offsets = (flags & 1) != 0;
-  if (reader.remaining() / (long_offsets ? 4 : 2) < std::size_t{glyphs} + 1)
-    return Failure{the(tag("gvar")) + " is truncated"};
-  std::uint32_t previous = 0;
-  for (std::uint32_t i = 0; i <= glyphs; ++i) {
-    std::uint32_t offset = 0;
-    std::uint16_t short_offset = 0;
-    if (long_offsets)
-      (void)reader.read(offset);
-    else if (reader.read(short_offset))
-      offset = std::uint32_t{short_offset} * 2;
-    if (offset < previous) return Failure{the(tag("gvar")) + " has offsets that go back"};
-    previous = offset;
-  }
-  if (data_offset > gvar.size() || previous > gvar.size() - data_offset)
+  const Result<std::uint32_t> end = last_glyph_offset(reader, glyphs, (flags & 1) != 0);
+  if (!end) return Failure{the(tag("gvar")) + end.reason()};
+  if (data_offset > gvar.size() || *end > gvar.size() - data_offset)
     return Failure{the(tag("gvar")) + " is truncated: its variation data runs past its end"};
   return Done{};
 }

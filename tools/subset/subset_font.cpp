@@ -182,9 +182,9 @@ Result<Planned> plan_subset(hb_face_t* face, const SourceFont& source,
   if (std::none_of(characters.begin(), characters.end(),
                    [&](char32_t c) { return plan->keeps_character(c); }))
     warnings.add(characters.empty()
-                           ? "no characters were given, so the subset has glyphs for no text"
-                           : "none of the characters is in the font, so the subset has glyphs "
-                             "for none of them");
+                     ? "no characters were given, so the subset has glyphs for no text"
+                     : "none of the characters is in the font, so the subset has glyphs "
+                       "for none of them");
   const bool cff = source.directory.has(tag("CFF ")) || source.directory.has(tag("CFF2"));
   if (cff && plan->glyph_count() < 2 && source.glyph_count >= 2) {
     request.glyphs.push_back(1);

@@ -50,8 +50,7 @@ Result<SubsetFont> make_subset(const SourceFont& source, const std::u32string& c
 // source's container, holds the tables a font needs where the source had
 // them, maps every character of `characters` that the source maps, and
 // passes the checks of subset_checks.h.
-Status verify_subset(const SourceFont& source, Bytes subset_file,
-                     const std::u32string& characters);
+Status verify_subset(const SourceFont& source, Bytes subset_file, const std::u32string& characters);
 
 // make_subset, or a stand-in for it (tests hand the checks damaged fonts).
 using SubsetMaker =

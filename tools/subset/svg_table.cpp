@@ -23,13 +23,17 @@ constexpr std::string_view kGlyphPrefix = "glyph";
 // Glyph IDs are 16-bit: at most five digits.
 constexpr std::size_t kMaxGlyphIdDigits = 5;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Characters that continue an XML name: "glyph5" ends where none follows.
 bool is_name_char(char c) {
-  return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
-         c == '_' || c == '.' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
+  return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_' ||
+         c == '.' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 // The end of the glyph ID that follows "glyph" at `at`, or npos when there
@@ -44,7 +48,8 @@ std::size_t glyph_id_end(std::string_view text, std::size_t at) {
     return std::string_view::npos;
   if (end < text.size() && is_name_char(text[end])) return std::string_view::npos;
   std::uint32_t value = 0;
-  for (std::size_t i = digits; i < end; ++i) value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
+  for (std::size_t i = digits; i < end; ++i)
+    value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
   return value <= 0xFFFF ? end : std::string_view::npos;
 }
 
@@ -122,8 +127,7 @@ Result<std::vector<SvgRecord>> sorted_records(std::vector<SvgRecord> records) {
             [](const SvgRecord& a, const SvgRecord& b) { return a.first < b.first; });
   for (std::size_t i = 1; i < records.size(); ++i)
     if (records[i].first <= records[i - 1].last)
-      return Failure{"it has two documents for glyph " +
-                     std::to_string(records[i].first)};
+      return Failure{"it has two documents for glyph " + std::to_string(records[i].first)};
   return records;
 }
 
@@ -207,7 +211,8 @@ std::string renumber_glyph_ids(std::string_view document, const GlyphMap& map) {
     if (!(at > 0 && document[at - 1] == '#') && !is_id_value(document, at, end)) continue;
     if (out.empty()) out.reserve(document.size() + document.size() / 8);
     out.append(document.substr(copied, at - copied));
-    const std::string_view digits = document.substr(at + kGlyphPrefix.size(), end - at - kGlyphPrefix.size());
+    const std::string_view digits =
+        document.substr(at + kGlyphPrefix.size(), end - at - kGlyphPrefix.size());
     std::uint32_t old_id = 0;
     for (char c : digits) old_id = old_id * 10 + static_cast<std::uint32_t>(c - '0');
     if (const std::optional<std::uint16_t> new_id = map.new_id(old_id)) {
