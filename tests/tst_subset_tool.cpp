@@ -447,9 +447,11 @@ void TestSubsetTool::no_mapped_character_still_gives_a_font_browsers_accept_data
   // .notdef, glyph 1 ('A') and the 'ordfeminine' its features reach.
   QTest::newRow("Cantarell without spaces keeps a second glyph for OTS")
       << QStringLiteral("@/cantarell-no-space.otf") << "中" << absent << 3;
-  QTest::newRow("DejaVu TTF, empty text") << kDejaVuTtf << "" << none << 3;
-  QTest::newRow("DejaVu WOFF, unmapped text") << kDejaVuWoff << "中" << absent << 3;
-  QTest::newRow("DejaVu WOFF2, unmapped text") << kDejaVuWoff2 << "中" << absent << 3;
+  for (const QString& dejavu : {kDejaVuTtf, kDejaVuWoff, kDejaVuWoff2}) {
+    const QByteArray name = "DejaVu " + QFileInfo(dejavu).suffix().toUpper().toLatin1();
+    QTest::newRow(name + ", empty text") << dejavu << "" << none << 3;
+    QTest::newRow(name + ", unmapped text") << dejavu << "中" << absent << 3;
+  }
   QTest::newRow("Noto Sans, empty text") << kNotoSans << "" << none << 3;
   QTest::newRow("Noto Sans, unmapped text") << kNotoSans << "中ཀ" << absent << 3;
   // .notdef, the space, the no-break space and the vertical forms of both.
