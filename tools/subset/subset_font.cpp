@@ -50,11 +50,13 @@ bool contains(const List& list, std::uint32_t value) {
   return std::find(std::begin(list), std::end(list), value) != std::end(list);
 }
 
-bool maps(const UnicodeMap& map, char32_t code_point) {
-  return std::binary_search(map.begin(), map.end(), CodePointMapping{code_point, 0},
-                            [](const CodePointMapping& a, const CodePointMapping& b) {
-                              return a.code_point < b.code_point;
-                            });
+// Asked of HarfBuzz, which picks the same cmap subtable in the source and in
+// the subset (a symbol one where the font has it); only the requested
+// characters are looked up, where building the whole map of a CJK font
+// costs more than the lookups.
+bool maps(hb_font_t* font, char32_t code_point) {
+  hb_codepoint_t glyph = 0;
+  return hb_font_get_nominal_glyph(font, code_point, &glyph) != 0;
 }
 
 // "U+00E9", as people write code points in prose.
@@ -302,27 +304,21 @@ Result<std::unique_ptr<SourceFont>> open_source(Bytes file) {
   Result<SfntDirectory> directory = SfntDirectory::parse(source->sfnt);
   if (!directory) return Failure{directory.reason()};
   source->directory = std::move(directory).value();
-  FacePtr face = make_face(source->sfnt);
-  source->glyph_count = hb_face_get_glyph_count(face.get());
+  source->face = make_face(source->sfnt);
+  source->glyph_count = hb_face_get_glyph_count(source->face.get());
   if (source->glyph_count == 0) return Failure{"the font has no glyphs"};
-  // A damaged cmap maps nothing, as when the font is opened elsewhere.
-  if (const std::optional<Bytes> cmap = source->directory.table(source->sfnt, tag("cmap"))) {
-    if (Result<UnicodeMap> map = read_cmap(*cmap, source->glyph_count))
-      source->unicode_map = std::move(map).value();
-  }
   return source;
 }
 
 Result<SubsetFont> make_subset(const SourceFont& source, const std::u32string& characters) {
-  FacePtr face = make_face(source.sfnt);
+  hb_face_t* face = source.face.get();
   Warnings warnings;
-  Result<Planned> planned = plan_subset(face.get(), source, characters, warnings);
+  Result<Planned> planned = plan_subset(face, source, characters, warnings);
   if (!planned) return Failure{planned.reason()};
   SubsetPlan& plan = planned->plan;
   FacePtr subset = plan.execute();
   if (!subset) {
-    Result<Attempt> made =
-        attempt_leaving_out_a_table(face.get(), source, planned->request, warnings);
+    Result<Attempt> made = attempt_leaving_out_a_table(face, source, planned->request, warnings);
     if (!made) return Failure{made.reason()};
     plan = std::move(made->plan);
     subset = std::move(made->face);
@@ -353,8 +349,10 @@ Status verify_subset(const SourceFont& source, Bytes subset_file,
     if (source.directory.has(table_tag) && !subset.directory().has(table_tag))
       return Failure{"the subset font lost its " + tag_text(table_tag) + " table"};
   }
+  const std::unique_ptr<hb_font_t, decltype(&hb_font_destroy)> source_font(
+      hb_font_create(source.face.get()), hb_font_destroy);
   for (char32_t code_point : characters) {
-    if (maps(source.unicode_map, code_point) && !maps(subset.unicode_map(), code_point))
+    if (maps(source_font.get(), code_point) && !maps(subset.hb(), code_point))
       return Failure{"the subset font lost the character " + code_point_text(code_point)};
   }
   if (Status counts = check_glyph_counts(subset); !counts) return counts;

@@ -11,9 +11,9 @@
 
 #include "byte_io.h"
 #include "container.h"
+#include "harfbuzz_subset.h"
 #include "result.h"
 #include "sfnt.h"
-#include "tables.h"
 
 namespace glyphkiln::subset {
 
@@ -25,8 +25,8 @@ struct SourceFont {
   ByteBuffer decoded;
   Bytes sfnt;
   SfntDirectory directory;
+  FacePtr face;  // over `sfnt`
   std::uint32_t glyph_count = 0;
-  UnicodeMap unicode_map;  // empty when the cmap is damaged
 };
 
 // Refuses collections and what is not a font at all (HarfBuzz would quietly
@@ -48,8 +48,9 @@ Result<SubsetFont> make_subset(const SourceFont& source, const std::u32string& c
 
 // What a subset must pass before it is written: it opens, is in the
 // source's container, holds the tables a font needs where the source had
-// them, maps every character of `characters` that the source maps, and
-// passes the checks of subset_checks.h.
+// them, maps every character of `characters` that the source maps (as
+// HarfBuzz reads both fonts' cmap), and passes the checks of
+// subset_checks.h.
 Status verify_subset(const SourceFont& source, Bytes subset_file, const std::u32string& characters);
 
 // make_subset, or a stand-in for it (tests hand the checks damaged fonts).
