@@ -48,7 +48,22 @@ bool glyph_zero_draws(hb_font_t* font) {
   return hb_font_get_glyph_extents(font, 0, &extents) != 0;
 }
 
+// Glyph 0's name comes from a 'post' table of version 2 only.
+bool notdef_has_a_name(hb_font_t* font) {
+  char name[64];
+  return hb_font_get_glyph_name(font, 0, name, sizeof name) != 0;
+}
+
+std::uint32_t u32_at(Bytes table, std::size_t offset) {
+  Reader reader(table);
+  std::uint32_t value = 0;
+  return reader.seek(offset) && reader.read(value) ? value : 0;
+}
+
 const LoadProbe kLoadProbes[] = {
+    // glyphClassDef, which the sanitizer zeroes when it points outside.
+    {tag("GDEF"), [](Bytes table) { return u16_at(table, 4) != 0; },
+     [](hb_font_t* f) { return hb_ot_layout_has_glyph_classes(face(f)) != 0; }},
     {tag("GSUB"), always, [](hb_font_t* f) { return hb_ot_layout_has_substitution(face(f)) != 0; }},
     {tag("GPOS"), always, [](hb_font_t* f) { return hb_ot_layout_has_positioning(face(f)) != 0; }},
     {tag("MATH"), always, [](hb_font_t* f) { return hb_ot_math_has_data(face(f)) != 0; }},
@@ -61,6 +76,7 @@ const LoadProbe kLoadProbes[] = {
     {tag("CBDT"), always, [](hb_font_t* f) { return hb_ot_color_has_png(face(f)) != 0; }},
     {tag("sbix"), always, [](hb_font_t* f) { return hb_ot_color_has_png(face(f)) != 0; }},
     {tag("fvar"), always, [](hb_font_t* f) { return hb_ot_var_has_data(face(f)) != 0; }},
+    {tag("post"), [](Bytes table) { return u32_at(table, 0) == 0x00020000; }, notdef_has_a_name},
     {tag("CFF "), always, glyph_zero_draws},
     {tag("CFF2"), always, glyph_zero_draws},
 };

@@ -10,9 +10,9 @@
 
 namespace glyphkiln::subset {
 
-// Every table HarfBuzz reads through its sanitizer is accepted by it
-// (GSUB, GPOS, MATH, COLR, CPAL, SVG , CBDT, sbix, fvar, CFF , CFF2), and
-// 'kern' and 'SVG ' are well formed.
+// Every table HarfBuzz reads through its sanitizer and tells us it holds
+// (GDEF, GSUB, GPOS, MATH, COLR, CPAL, SVG , CBDT, sbix, fvar, post, CFF ,
+// CFF2) is accepted by it, and 'kern' and 'SVG ' are well formed.
 Status check_tables_load(const Font& font);
 
 // maxp, hmtx/hhea, vmtx/vhea, loca/glyf, CFF , CFF2, gvar, HVAR and VVAR
