@@ -294,7 +294,12 @@ void TestMainWindow::menu_entry_and_button_choose_the_same_way() {
 
   const DialogDriver::FileDialogSeen& seen = dialogs.file_dialogs().back();
   QCOMPARE(seen.caption, QStringLiteral("Select font file"));
-  QCOMPARE(seen.filters, QStringList{QStringLiteral("TTF Files (*.ttf *.woff *.woff2)")});
+  // The web formats first, selected; then every font file read, and any file.
+  QCOMPARE(seen.filters,
+           (QStringList{QStringLiteral("TTF Files (*.ttf *.woff *.woff2)"),
+                        QStringLiteral("All Fonts (*.ttf *.otf *.ttc *.otc *.woff *.woff2)"),
+                        QStringLiteral("All Files (*)")}));
+  QCOMPARE(seen.selected_filter, QStringLiteral("TTF Files (*.ttf *.woff *.woff2)"));
   QCOMPARE(seen.accept_mode, QFileDialog::AcceptOpen);
   QCOMPARE(seen.file_mode, QFileDialog::ExistingFile);
   QCOMPARE(window.fontPath(), other_font_);

@@ -233,7 +233,7 @@ void MainWindow::initFirstUI() {
 // a readable font leaves the table and the checked glyphs as they were.
 void MainWindow::render_data() {
   render_font_path = font_path;
-  glyphkiln::FontPtr opened = open_font(font_path, tr("Cannot load the glyphs of %1"));
+  glyphkiln::FontPtr opened = open_font(font_source(), tr("Cannot load the glyphs of %1"));
   if (!opened) return;
   font_info->setText(glyphkiln::summary_text(glyphkiln::get_font_info(*opened)));
 

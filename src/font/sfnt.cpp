@@ -11,11 +11,12 @@ constexpr std::size_t kHeadChecksumAdjustment = 8;
 
 }  // namespace
 
-Result<SfntDirectory> SfntDirectory::parse(Bytes font) {
+Result<SfntDirectory> SfntDirectory::parse(Bytes font, std::size_t offset) {
   Reader reader(font);
   SfntDirectory directory;
   std::uint16_t table_count = 0;
-  if (!reader.read(directory.flavor_) || !reader.read(table_count) || !reader.skip(6))
+  if (!reader.seek(offset) || !reader.read(directory.flavor_) || !reader.read(table_count) ||
+      !reader.skip(6))
     return Failure{"the font is too short to hold a table directory"};
   if (!is_sfnt_flavor(directory.flavor_))
     return Failure{"the font's table directory has an unknown version"};

@@ -37,7 +37,9 @@ class SfntDirectory {
  public:
   // Checks the header and that every table lies inside `font`; refuses
   // duplicate tags. Tables may overlap (some fonts share bytes legally).
-  static Result<SfntDirectory> parse(Bytes font);
+  // The directory starts at `offset`: a face of a collection has its own
+  // there, while its table offsets still count from the start of the file.
+  static Result<SfntDirectory> parse(Bytes font, std::size_t offset = 0);
 
   std::uint32_t flavor() const { return flavor_; }
   const std::vector<TableEntry>& entries() const { return entries_; }
