@@ -12,14 +12,12 @@
 namespace glyphkiln {
 namespace {
 
-// `index` picks the face of a collection; HarfBuzz reads the collection's
-// header itself and finds the same directory read_faces did.
-hb_face_t* make_face(Bytes plain, std::uint32_t index) {
+hb_face_t* make_face(Bytes sfnt) {
   // The blob borrows the bytes: Font owns them and outlives its face.
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(plain.data()),
-                                   static_cast<unsigned>(plain.size()), HB_MEMORY_MODE_READONLY,
-                                   nullptr, nullptr);
-  hb_face_t* face = hb_face_create(blob, index);
+  hb_blob_t* blob =
+      hb_blob_create(reinterpret_cast<const char*>(sfnt.data()), static_cast<unsigned>(sfnt.size()),
+                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_face_t* face = hb_face_create(blob, 0);
   hb_blob_destroy(blob);
   hb_face_make_immutable(face);
   return face;
@@ -89,17 +87,17 @@ Font::~Font() {
   hb_face_destroy(hb_face_);
 }
 
-// The bytes, the directory and the face index are set by FontFile.
+// The bytes and their directory are set by FontFile.
 Status Font::load() {
-  const Bytes plain = *plain_;
+  const Bytes sfnt = *sfnt_;
   const auto hhea_bytes = table(tag("hhea"));
   if (!hhea_bytes) return Failure{"the font has no 'hhea' table, so its glyphs have no metrics"};
   auto hhea = read_hhea(*hhea_bytes);
   if (!hhea) return Failure{hhea.reason()};
   hhea_ = *hhea;
-  if (Status hmtx = check_hmtx(directory_, plain, hhea_); !hmtx) return hmtx;
+  if (Status hmtx = check_hmtx(directory_, sfnt, hhea_); !hmtx) return hmtx;
 
-  hb_face_ = make_face(plain, face_index_.value_or(0));
+  hb_face_ = make_face(sfnt);
   hb_font_ = hb_font_create(hb_face_);
   hb_font_make_immutable(hb_font_);
   // 'maxp' stores the glyph count in 16 bits, so every per-glyph array (names,
@@ -123,7 +121,7 @@ Status Font::load() {
 }
 
 std::optional<Bytes> Font::table(std::uint32_t table_tag) const {
-  return directory_.table(*plain_, table_tag);
+  return directory_.table(*sfnt_, table_tag);
 }
 
 std::uint32_t Font::units_per_em() const {

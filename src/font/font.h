@@ -47,11 +47,9 @@ class Font {
   // The path the font was opened from; empty for a font opened from memory.
   const QString& source_path() const { return source_path_; }
   Container container() const { return container_; }
-  // The plain bytes the font reads from: its own sfnt, or for a face of a
-  // collection the whole collection, shared with the other faces opened
-  // from the same read.
-  Bytes sfnt() const { return *plain_; }
-  // Set for a face of a collection only.
+  // The font as plain sfnt; for a face of a collection, its tables alone.
+  Bytes sfnt() const { return *sfnt_; }
+  // Which face of a collection the font is; none for a single font.
   std::optional<std::uint32_t> face_index() const { return face_index_; }
   const SfntDirectory& directory() const { return directory_; }
   std::optional<Bytes> table(std::uint32_t table_tag) const;
@@ -88,7 +86,7 @@ class Font {
   Font() = default;
   Status load();
 
-  std::shared_ptr<const ByteBuffer> plain_;
+  std::shared_ptr<const ByteBuffer> sfnt_;
   QString source_path_;
   Container container_ = Container::Sfnt;
   std::optional<std::uint32_t> face_index_;

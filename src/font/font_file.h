@@ -1,7 +1,9 @@
 #pragma once
-// A font file read and unwrapped once: a single font, or a collection whose
-// faces share its bytes. Choosing a face of a 20 MB collection reads the file
-// once, for the list of faces and the face alike, and no face copies it.
+// A font file, read as little as it takes: a single font is read whole and
+// unwrapped; of a collection only the header, the faces' directories and
+// names, and then the tables of the face opened are read. Listing the faces
+// of a 20 MB CJK collection reads a few kilobytes, and opening one of them
+// reads that face alone, shared tables included.
 
 #include <QString>
 #include <cstdint>
@@ -20,33 +22,38 @@ namespace glyphkiln {
 
 class FontFile {
  public:
-  // Plain sfnt, a collection, or either in WOFF2 (a single font in WOFF).
+  // A plain sfnt, WOFF or WOFF2 file, or a collection, bare or in WOFF2.
   static Result<FontFile> read(const QString& path);
   static Result<FontFile> from_bytes(ByteBuffer file);
 
   Container container() const { return container_; }
-  bool is_collection() const { return collection_; }
+  bool is_collection() const { return pieces_ != nullptr; }
   // 1 for a single font.
   std::uint32_t face_count() const { return static_cast<std::uint32_t>(faces_.size()); }
-  // Read from the face's 'name' table alone: listing the faces of a
-  // collection opens none of them. `index` < face_count().
+  // From the face's 'name' table alone. `index` < face_count().
   FaceNames face_names(std::uint32_t index) const;
 
-  // The font, or for a collection the face `face` (which a collection needs
-  // and a single font may give only as 0).
+  // The font, or for a collection its face `face` (which a collection needs
+  // and a single font may give only as 0), as a font of its own.
   Result<FontPtr> open(std::optional<std::uint32_t> face) const;
 
-  // The font as a plain sfnt of its own: a single font's bytes as they are
-  // (shared, not copied), a face's tables copied into a new sfnt.
+  // The font as a plain sfnt to write: a single font's bytes as they are
+  // (shared, not copied), a face's tables in a new sfnt with its checksums.
   Result<std::shared_ptr<const ByteBuffer>> standalone(std::optional<std::uint32_t> face) const;
 
  private:
   FontFile() = default;
+  static Result<FontFile> from_pieces(std::shared_ptr<const PieceReader> pieces,
+                                      Container container);
+  Result<FontPtr> make_font(std::shared_ptr<const ByteBuffer> sfnt, SfntDirectory directory,
+                            std::optional<std::uint32_t> face) const;
 
+  // A single font's plain bytes, whole; empty for a collection.
   std::shared_ptr<const ByteBuffer> plain_;
+  // A collection's pieces: the file itself, or the bytes a WOFF2 decoded.
+  std::shared_ptr<const PieceReader> pieces_;
   QString path_;
   Container container_ = Container::Sfnt;
-  bool collection_ = false;
   std::vector<SfntDirectory> faces_;
 };
 
