@@ -119,6 +119,10 @@ void MainWindow::initUI() {
     setStyle(fusion);
   }
 
+  // A font file dropped anywhere on the window opens it (dropEvent); the
+  // text areas of the Filter and Base64 tabs still take dropped text.
+  setAcceptDrops(true);
+
   central_widget = new QWidget(this);
   central_widget->setObjectName(QStringLiteral("central_widget"));
   setCentralWidget(central_widget);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QWidget>
@@ -117,10 +118,12 @@ void DialogDriver::handle_file_dialog(QFileDialog* dialog) {
 
 void DialogDriver::handle_face_dialog(QDialog* dialog) {
   auto* list = dialog != nullptr ? dialog->findChild<QListWidget*>() : nullptr;
+  auto* question = dialog != nullptr ? dialog->findChild<QLabel*>() : nullptr;
   if (list == nullptr) return;
   QStringList rows;
   for (int row = 0; row < list->count(); ++row) rows << list->item(row)->text();
-  face_dialogs_.append(rows);
+  face_dialogs_.append(
+      {dialog->windowTitle(), question ? question->text() : QString(), rows, list->currentRow()});
   const bool queued = !answers_.empty() && (answers_.front().action == Action::PickFace ||
                                             answers_.front().action == Action::Cancel);
   if (!queued || answers_.front().action == Action::Cancel) {

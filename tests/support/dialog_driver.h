@@ -73,8 +73,14 @@ class DialogDriver : public QObject {
   const QList<Message>& messages() const { return messages_; }
   QStringList message_texts() const;
   const QList<FileDialogSeen>& file_dialogs() const { return file_dialogs_; }
-  // The rows of every face dialog shown, in order.
-  const QList<QStringList>& face_dialogs() const { return face_dialogs_; }
+  // A face dialog as it was when shown.
+  struct FaceDialogSeen {
+    QString caption;
+    QString question;
+    QStringList rows;
+    int selected_row = -1;
+  };
+  const QList<FaceDialogSeen>& face_dialogs() const { return face_dialogs_; }
   // Captions of dialogs that showed with no answer queued (they were cancelled).
   const QStringList& unanswered() const { return unanswered_; }
   // True when every queued file/folder answer and button has been used.
@@ -100,7 +106,7 @@ class DialogDriver : public QObject {
   std::deque<QMessageBox::StandardButton> buttons_;
   QList<Message> messages_;
   QList<FileDialogSeen> file_dialogs_;
-  QList<QStringList> face_dialogs_;
+  QList<FaceDialogSeen> face_dialogs_;
   QStringList unanswered_;
 };
 
