@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Prints, as one JSON object, what the tests compare between fonts, read by
 fontTools so that our own reader is not checking itself:
-  font_facts.py [--face N] FONT [CHARS]
+  font_facts.py [--face N] [--digests] FONT [CHARS]
 With --face, FONT is a collection and N the face read (fontTools'
 fontNumber); without it, fontTools refuses a collection, so the facts of a
 file say it holds a single font.
@@ -9,10 +9,10 @@ flavor ("sfnt", "woff" or "woff2"), glyph order, best cmap (code point ->
 glyph name), hmtx, the vertical metrics of head/hhea/OS/2, a digest of every
 glyph's outline, the GSUB and GPOS feature tags, whether .notdef has an
 outline, which of CHARS the font maps, the table tags, every 'name' record
-(platform, encoding, language, name ID, stored bytes in hex), every
-'kern' pair (left glyph name, right glyph name, value) and the SHA-256 of
-every table as stored ('head' without its checkSumAdjustment, which is the
-file's, not the table's)."""
+(platform, encoding, language, name ID, stored bytes in hex) and every
+'kern' pair (left glyph name, right glyph name, value). With --digests,
+also the SHA-256 of every table as stored ('head' without its
+checkSumAdjustment, which is the file's, not the table's)."""
 import hashlib
 import json
 import sys
@@ -24,6 +24,9 @@ args = sys.argv[1:]
 face = -1
 if args[:1] == ["--face"]:
     face, args = int(args[1]), args[2:]
+digests = args[:1] == ["--digests"]
+if digests:
+    args = args[1:]
 font = TTFont(args[0], fontNumber=face)
 chars = args[1] if len(args) > 1 else ""
 order = font.getGlyphOrder()
@@ -72,5 +75,6 @@ print(json.dumps({
                     for r in font["name"].names) if "name" in font else [],
     "kern": sorted([left, right, value] for table in font["kern"].kernTables
                    for (left, right), value in table.kernTable.items()) if "kern" in font else [],
-    "table_digests": {tag: table_digest(tag) for tag in sorted(font.reader.keys())},
+    **({"table_digests": {tag: table_digest(tag) for tag in sorted(font.reader.keys())}}
+       if digests else {}),
 }))
