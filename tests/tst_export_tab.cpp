@@ -26,6 +26,8 @@
 using glyphkiln::test::DialogDriver;
 using glyphkiln::test::FakeOpener;
 
+Q_DECLARE_METATYPE(glyphkiln::test::FontSpec)
+
 namespace {
 
 // What the table shows for the font of small_font() below: glyph 0 has no
@@ -62,7 +64,8 @@ class TestExportTab : public QObject {
   void small_font_loads_with_export_tab_current_only();
   void load_glyphs_loads_a_large_font();
   void rows_show_check_box_image_data_code_point_and_name();
-  void font_without_os2_gives_zero_win_metrics();
+  void icons_fall_back_to_hhea_without_win_metrics_data();
+  void icons_fall_back_to_hhea_without_win_metrics();
   void unreadable_font_leaves_the_table_as_it_was();
   void rows_follow_the_file_as_the_load_finds_it_data();
   void rows_follow_the_file_as_the_load_finds_it();
@@ -269,13 +272,38 @@ void TestExportTab::rows_show_check_box_image_data_code_point_and_name() {
       QStringLiteral("viewBox=\"0 -800 500 1000\"")));
 }
 
-void TestExportTab::font_without_os2_gives_zero_win_metrics() {
+void TestExportTab::icons_fall_back_to_hhea_without_win_metrics_data() {
+  QTest::addColumn<glyphkiln::test::FontSpec>("spec");
   glyphkiln::test::FontSpec spec = small_font();
+  spec.hhea_ascent = 900;
+  spec.hhea_descent = -300;
   spec.os2.reset();
-  choose(write_font(QStringLiteral("no-os2.ttf"), spec));
+  QTest::newRow("no OS/2 table") << spec;
+  spec.os2 = glyphkiln::test::Os2Spec{};
+  spec.os2->length = 68;
+  QTest::newRow("OS/2 of 68 bytes, ending before the win metrics") << spec;
+  spec.os2 = glyphkiln::test::Os2Spec{};
+  spec.os2->win_ascent = 0;
+  spec.os2->win_descent = 0;
+  QTest::newRow("win ascent and descent both 0") << spec;
+}
+
+// Without win metrics the icons' box would be 0 high and every Icon cell
+// empty; the hhea ascent and descent stand in, as for the documents.
+void TestExportTab::icons_fall_back_to_hhea_without_win_metrics() {
+  QFETCH(glyphkiln::test::FontSpec, spec);
+  choose(write_font(QStringLiteral("no-win-metrics.ttf"), spec));
   QCOMPARE(model_->rowCount(), 4);
-  QCOMPARE(model_->index(1, 1).data(CustomRole_ascender).toInt(), 0);
-  QCOMPARE(model_->index(1, 1).data(CustomRole_descender).toInt(), 0);
+  const QModelIndex icon = model_->index(1, 1);
+  QCOMPARE(icon.data(CustomRole_ascender).toInt(), 900);
+  QCOMPARE(icon.data(CustomRole_descender).toInt(), -300);
+
+  const QRect cell = table_->visualRect(icon);
+  const QImage drawn = table_->viewport()->grab(cell).toImage();
+  int dark = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) dark += qGray(drawn.pixel(x, y)) < 64 ? 1 : 0;
+  QVERIFY2(dark > 100, qPrintable(QStringLiteral("%1 dark pixels in the Icon cell").arg(dark)));
 }
 
 void TestExportTab::unreadable_font_leaves_the_table_as_it_was() {
@@ -337,7 +365,7 @@ void TestExportTab::rows_follow_the_file_as_the_load_finds_it() {
   QCOMPARE(model_->index(1, 1).data(CustomRole_width).toInt(), 900);
   QVERIFY(model_->index(1, 1).data().toString().contains(
       QStringLiteral("viewBox=\"0 -900 900 1100\"")));
-  QCOMPARE(window_->currentFont()->os2()->win_ascent, 2000);
+  QCOMPARE(window_->currentFont()->os2()->win->ascent, 2000);
   QVERIFY2(earlier.expired(), "the font opened before the load is still held");
   QVERIFY(dialogs_->messages().isEmpty());
 }

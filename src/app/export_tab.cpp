@@ -112,10 +112,15 @@ class IconCell final : public GlyphCell {
   WinMetrics metrics_;
 };
 
-// A font without OS/2 gives 0 and 0, which the delegate draws as nothing.
+// Where the font has no win metrics (no OS/2 table, or one too short to hold
+// them) or they add up to nothing, the hhea ascent and descent stand in, as
+// they do for the glyph documents' view box: a box 0 high would leave every
+// Icon cell of the font empty.
 WinMetrics win_metrics(const glyphkiln::Font& font) {
-  if (!font.os2()) return {};
-  return {font.os2()->win_ascent, -int{font.os2()->win_descent}};
+  const auto& os2 = font.os2();
+  if (os2 && os2->win && os2->win->ascent + os2->win->descent > 0)
+    return {os2->win->ascent, -int{os2->win->descent}};
+  return {font.hhea().ascent, font.hhea().descent};
 }
 
 QLabel* sidebar_label(const QString& rich_text, const QString& name, QWidget* parent) {
