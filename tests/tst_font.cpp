@@ -389,8 +389,7 @@ void TestFont::os2_metrics_data() {
   const QList<int> win{1100, 300};
   QTest::newRow("version 4 OS/2 is read") << built(spec) << true << 700 << typo << win;
   spec.os2->version = 0;
-  QTest::newRow("version 0 OS/2 of 78 bytes is read")
-      << built(spec) << true << 700 << typo << win;
+  QTest::newRow("version 0 OS/2 of 78 bytes is read") << built(spec) << true << 700 << typo << win;
   // Each group is read where the table's length covers it.
   spec.os2->length = 68;
   QTest::newRow("version 0 OS/2 of 68 bytes gives its weight, no typo or win metrics")
@@ -422,7 +421,8 @@ void TestFont::os2_metrics() {
   QTEST(int{os2.weight_class}, "weight");
   const QList<int> typo_read =
       os2.typo ? QList<int>{os2.typo->ascender, os2.typo->descender} : QList<int>{};
-  const QList<int> win_read = os2.win ? QList<int>{os2.win->ascent, os2.win->descent} : QList<int>{};
+  const QList<int> win_read =
+      os2.win ? QList<int>{os2.win->ascent, os2.win->descent} : QList<int>{};
   QCOMPARE(typo_read, typo);
   QCOMPARE(win_read, win);
 }

@@ -47,8 +47,9 @@ void show_path(QLabel* label, const QString& path, qint64 size) {
     return;
   }
   label->setTextFormat(Qt::RichText);
-  label->setText(path.toHtmlEscaped() + QStringLiteral(" <b style=\"color:red;\">%1</b>")
-                                            .arg(MainWindow::tr("size is large")));
+  label->setText(
+      path.toHtmlEscaped() +
+      QStringLiteral(" <b style=\"color:red;\">%1</b>").arg(MainWindow::tr("size is large")));
 }
 
 QUrl setting_url(const char* address) {

@@ -10,6 +10,7 @@
 #include "font.h"
 #include "glyph_record.h"
 
+class GlyphSearchBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -111,6 +112,7 @@ class MainWindow : public QMainWindow {
   QTableView* table_view = nullptr;
   QList<CheckedEntry> checked_rows;
   QLabel* font_info = nullptr;
+  GlyphSearchBox* glyph_search = nullptr;
 
   QTextEdit* tab2_text_edit = nullptr;
   QComboBox* tab3_comboBox = nullptr;
