@@ -10,6 +10,7 @@
 #include "font.h"
 #include "glyph_record.h"
 
+class Base64View;
 class GlyphSearchBox;
 class QComboBox;
 class QLabel;
@@ -116,5 +117,5 @@ class MainWindow : public QMainWindow {
 
   QTextEdit* tab2_text_edit = nullptr;
   QComboBox* tab3_comboBox = nullptr;
-  QTextEdit* base64_text_edit = nullptr;
+  Base64View* base64_text_edit = nullptr;
 };
