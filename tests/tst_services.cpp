@@ -175,26 +175,19 @@ void TestServices::svg_document_data() {
   no_os2.os2.reset();
   no_os2.hhea_ascent = 900;
   no_os2.hhea_descent = -300;
-  QTest::newRow("without OS/2 the hhea ascent and descent stand in")
-      << no_os2 << 1
-      << QStringLiteral(
-             "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 -900 250 1200\">\n"
-             "    <g transform=\"scale(1, -1)\">\n"
-             "        <path d=\"\"/>\n"
-             "    </g>\n"
-             "</svg>\n");
+  const QString hhea_box = QStringLiteral(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 -900 250 1200\">\n"
+      "    <g transform=\"scale(1, -1)\">\n"
+      "        <path d=\"\"/>\n"
+      "    </g>\n"
+      "</svg>\n");
+  QTest::newRow("without OS/2 the hhea ascent and descent stand in") << no_os2 << 1 << hhea_box;
 
   FontSpec short_os2 = no_os2;
   short_os2.os2 = Os2Spec{};
   short_os2.os2->length = 68;
   QTest::newRow("an OS/2 that ends before the typo metrics lets hhea stand in too")
-      << short_os2 << 1
-      << QStringLiteral(
-             "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 -900 250 1200\">\n"
-             "    <g transform=\"scale(1, -1)\">\n"
-             "        <path d=\"\"/>\n"
-             "    </g>\n"
-             "</svg>\n");
+      << short_os2 << 1 << hhea_box;
 }
 
 void TestServices::svg_document() {
