@@ -102,7 +102,8 @@ class MainWindow : public QMainWindow {
   // that load opened, which is the font every row draws from.
   QString font_path;
   glyphkiln::FontPtr font;
-  // The font_path the glyph table was last filled for.
+  // The font_path the glyph table was last filled for; empty again once a
+  // new font that is not loaded at once has emptied it.
   QString render_font_path;
   QWidget* central_widget = nullptr;
   QPushButton* button = nullptr;
