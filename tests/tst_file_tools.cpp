@@ -107,6 +107,7 @@ class TestFileTools : public QObject {
   void output_names_follow_the_base_name_rules();
   void filter_gives_the_tool_three_whole_arguments();
   void filter_writes_the_subset_with_the_real_tool();
+  void filter_warning_is_told_in_one_box_instead_of_the_folder();
   void filter_failure_is_told_once_data();
   void filter_failure_is_told_once();
 
@@ -397,9 +398,32 @@ void TestFileTools::filter_writes_the_subset_with_the_real_tool() {
   const QJsonObject facts =
       font_facts(out + QStringLiteral("/Sample-min.woff2"), QStringLiteral("Hello, World"));
   QCOMPARE(facts[QStringLiteral("flavor")].toString(), QStringLiteral("woff2"));
-  QCOMPARE(facts[QStringLiteral("mapped")].toString(),
-           QStringLiteral("Helo,Wrd"));  // no space: dropped
+  // The window leaves the spaces out of the text; the tool keeps the space
+  // glyph all the same, so a page set in the subset has its own spaces.
+  QCOMPARE(facts[QStringLiteral("mapped")].toString(), QStringLiteral("Helo, Wrd"));
   QTRY_COMPARE(opener_calls(), QStringList{out});
+}
+
+// The subset is written, and the one box says what it lacks instead of a
+// file manager opening over it.
+void TestFileTools::filter_warning_is_told_in_one_box_instead_of_the_folder() {
+  const QString font = place_font(kDejaVuTtf, QStringLiteral("Sample.ttf"));
+  const QString out = make_folder(QStringLiteral("warned-subset"));
+  choose(font);
+  window_->findChild<QTextEdit*>(QStringLiteral("tab2_text_edit"))
+      ->setPlainText(QStringLiteral("中文"));
+  dialogs_->answer_folder_dialog(out);
+  click("filter_start_button");
+
+  QCOMPARE(
+      dialogs_->message_texts(),
+      QStringList{QStringLiteral("Wrote the subset of %1 to %2/Sample-min.ttf, but none of the "
+                                 "characters is in the font, so the subset has glyphs for "
+                                 "none of them.")
+                      .arg(font, out)});
+  QCOMPARE(entries(out), QStringList{QStringLiteral("Sample-min.ttf")});
+  QTest::qWait(kOpenerGraceMs);
+  QCOMPARE(opener_calls(), QStringList{});
 }
 
 void TestFileTools::filter_failure_is_told_once_data() {

@@ -32,7 +32,7 @@ void MainWindow::save_files_sub() {
   const QString target = folder + QLatin1Char('/') + glyphkiln::subset_file_name(font_path);
   const QString text = tab2_text_edit->toPlainText();
 
-  const glyphkiln::Status made = glyphkiln::run_busy(
+  const glyphkiln::Result<QStringList> made = glyphkiln::run_busy(
       this, tr("Subsetting the font…"),
       [source = font_path, text, target] { return glyphkiln::sub_font(source, text, target); });
   // After a failure the folder stays closed: it holds nothing new, and a
@@ -42,6 +42,16 @@ void MainWindow::save_files_sub() {
         tr("Cannot subset %1 into %2")
             .arg(QDir::toNativeSeparators(font_path), QDir::toNativeSeparators(target)),
         QString::fromStdString(made.reason())));
+    return;
+  }
+  // A subset that lacks what the user may expect (no character of the text
+  // is in the font, a table was left out) is told in a box that names the
+  // file written, instead of opening the folder: a file manager opening over
+  // the box would bury it.
+  if (!made->isEmpty()) {
+    show_message_box(tr("Wrote the subset of %1 to %2, but %3.")
+                         .arg(QDir::toNativeSeparators(font_path), QDir::toNativeSeparators(target),
+                              made->join(QStringLiteral(".\n"))));
     return;
   }
   open_directory(folder);

@@ -11,19 +11,32 @@
 namespace glyphkiln {
 namespace {
 
-constexpr char kToolPrefix[] = "glyphkiln-subset: ";
+// The tool's lines on standard error start with its name; its warnings
+// with this longer prefix (libraries it uses may print other lines).
+constexpr QByteArrayView kToolPrefix = "glyphkiln-subset: ";
+constexpr QByteArrayView kWarningPrefix = "glyphkiln-subset: warning: ";
 
-// The tool's own sentence for the user: its last "glyphkiln-subset: " line
-// (libraries it uses may print other lines before it).
+QString after(const QByteArray& line, QByteArrayView prefix) {
+  return QString::fromUtf8(line.mid(prefix.size())).trimmed();
+}
+
+// The tool's own sentence for the user: its last line that is not a warning.
 QString tool_reason(const QByteArray& errors, int exit_code) {
   const QList<QByteArray> lines = errors.split('\n');
   for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-    if (line->startsWith(kToolPrefix))
-      return QString::fromUtf8(line->mid(static_cast<qsizetype>(sizeof kToolPrefix) - 1)).trimmed();
+    if (line->startsWith(kToolPrefix) && !line->startsWith(kWarningPrefix))
+      return after(*line, kToolPrefix);
   }
   return QStringLiteral("%1 ended with exit code %2")
       .arg(QLatin1String(kSubsetToolName))
       .arg(exit_code);
+}
+
+QStringList tool_warnings(const QByteArray& errors) {
+  QStringList warnings;
+  for (const QByteArray& line : errors.split('\n'))
+    if (line.startsWith(kWarningPrefix)) warnings << after(line, kWarningPrefix);
+  return warnings;
 }
 
 void pass_on(const QByteArray& errors) {
@@ -80,7 +93,7 @@ QString find_subset_tool() {
   return beside.isEmpty() ? QStandardPaths::findExecutable(name) : beside;
 }
 
-Status sub_font(const QString& path, const QString& text, const QString& targetName) {
+Result<QStringList> sub_font(const QString& path, const QString& text, const QString& targetName) {
   const QString tool = find_subset_tool();
   if (tool.isEmpty())
     return Failure{std::string("the subsetting command ") + kSubsetToolName +
@@ -107,7 +120,7 @@ Status sub_font(const QString& path, const QString& text, const QString& targetN
   if (!QFileInfo::exists(targetName))
     return Failure{std::string("the subsetting command ") + kSubsetToolName +
                    " ended without writing the output file"};
-  return Done{};
+  return tool_warnings(errors);
 }
 
 }  // namespace glyphkiln

@@ -5,6 +5,7 @@
 // with an argument list, never through a shell.
 
 #include <QString>
+#include <QStringList>
 
 #include "result.h"
 
@@ -53,8 +54,11 @@ QString find_subset_tool();
 // writing `targetName`, and waits for it. The command runs in the program's
 // working directory with the program's standard input and output; what it
 // writes to standard error is passed on to the program's standard error
-// once it ends. Fails, with a reason for the user, when the command cannot
-// be found or started, crashes, exits non-zero or leaves no output file.
-Status sub_font(const QString& path, const QString& text, const QString& targetName);
+// once it ends. Gives the command's warnings, one sentence each (what the
+// subset lacks that the user may not expect: none of the characters is in
+// the font, a table was left out); fails, with a reason for the user, when
+// the command cannot be found or started, crashes, exits non-zero or leaves
+// no output file.
+Result<QStringList> sub_font(const QString& path, const QString& text, const QString& targetName);
 
 }  // namespace glyphkiln

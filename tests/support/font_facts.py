@@ -5,7 +5,9 @@ fontTools so that our own reader is not checking itself:
 flavor ("sfnt", "woff" or "woff2"), glyph order, best cmap (code point ->
 glyph name), hmtx, the vertical metrics of head/hhea/OS/2, a digest of every
 glyph's outline, the GSUB and GPOS feature tags, whether .notdef has an
-outline, and which of CHARS the font maps."""
+outline, which of CHARS the font maps, the table tags, every 'name' record
+(platform, encoding, language, name ID, stored bytes in hex) and every
+'kern' pair (left glyph name, right glyph name, value)."""
 import hashlib
 import json
 import sys
@@ -48,4 +50,9 @@ print(json.dumps({
     "features": sorted(features),
     "notdef_outline": notdef_outline,
     "mapped": "".join(c for c in dict.fromkeys(chars) if ord(c) in cmap),
+    "tables": sorted(font.reader.keys()),
+    "names": sorted([r.platformID, r.platEncID, r.langID, r.nameID, r.toBytes().hex()]
+                    for r in font["name"].names) if "name" in font else [],
+    "kern": sorted([left, right, value] for table in font["kern"].kernTables
+                   for (left, right), value in table.kernTable.items()) if "kern" in font else [],
 }))

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "container.h"
-#include "subset_font.h"
 
 namespace glyphkiln::subset {
 namespace {
@@ -21,12 +20,18 @@ constexpr const char* kHelp =
     "       glyphkiln-subset --help | --version\n"
     "\n"
     "Writes to PATH the font FONT reduced to the glyphs of the characters CHARS\n"
-    "(UTF-8, taken as they are: no quoting, white space included).\n"
-    "FONT is always the first argument, even when it starts with '-'. It may be\n"
-    "a plain TrueType/OpenType font, a WOFF or a WOFF2 file; the result is\n"
-    "written in the same container. Glyph names, the .notdef outline and every\n"
-    "layout feature are kept. PATH is replaced only once the whole result has\n"
-    "been made and checked.\n"
+    "(UTF-8, taken as they are: no quoting, white space included) and of the\n"
+    "space and no-break space. FONT is always the first argument, even when it\n"
+    "starts with '-'. It may be a plain TrueType/OpenType font, a WOFF or a WOFF2\n"
+    "file; the result is written in the same container. Glyph names, the .notdef\n"
+    "outline, every layout feature, every 'name' record, and the 'kern' pairs and\n"
+    "'SVG ' documents of the kept glyphs are kept. PATH is replaced only once the\n"
+    "whole result has been made and checked.\n"
+    "\n"
+    "What the subset lacks that one may not expect (none of CHARS is in the font,\n"
+    "a table was left out) is told on standard error in lines that start with\n"
+    "'glyphkiln-subset: warning: '; a failure in one line that starts with\n"
+    "'glyphkiln-subset: '.\n"
     "\n"
     "exit codes:\n"
     "  0  the subset font was written\n"
@@ -42,6 +47,21 @@ struct Request {
 
 void complain(const std::string& reason) {
   std::fprintf(stderr, "glyphkiln-subset: %s\n", reason.c_str());
+}
+
+void warn(const std::string& warning) {
+  std::fprintf(stderr, "glyphkiln-subset: warning: %s\n", warning.c_str());
+}
+
+// On Windows the arguments arrive as UTF-8 (main.cpp converts them from the
+// UTF-16 the system keeps); elsewhere a path is the file system's bytes,
+// which QFile decodes as it encodes them again to open the file.
+QString path_argument(const std::string& argument) {
+#ifdef Q_OS_WIN
+  return QString::fromStdString(argument);
+#else
+  return QFile::decodeName(argument.c_str());
+#endif
 }
 
 int usage_error(const std::string& reason) {
@@ -74,7 +94,7 @@ Parsed parse(const std::vector<std::string>& arguments) {
   }
   if (arguments.size() != 3) return {std::nullopt, usage_error("expected three arguments")};
   Request request;
-  request.font_path = QFile::decodeName(arguments[0].c_str());
+  request.font_path = path_argument(arguments[0]);
   std::optional<std::string_view> text, output;
   for (std::size_t i = 1; i < 3; ++i) {
     const std::string_view argument = arguments[i];
@@ -90,7 +110,7 @@ Parsed parse(const std::vector<std::string>& arguments) {
   std::optional<std::u32string> characters = decode_characters(*text);
   if (!characters) return {std::nullopt, usage_error("the --text value is not valid UTF-8")};
   request.characters = std::move(*characters);
-  request.output_path = QFile::decodeName(std::string(*output).c_str());
+  request.output_path = path_argument(std::string(*output));
   return {std::move(request), kExitOk};
 }
 
@@ -119,7 +139,7 @@ class SourceFile {
   ByteBuffer read_;
 };
 
-int subset(const Request& request) {
+int subset(const Request& request, const SubsetMaker& make) {
   const std::string font = request.font_path.toStdString();
   SourceFile source(request.font_path);
   Result<Bytes> file = source.open();
@@ -127,24 +147,25 @@ int subset(const Request& request) {
     complain("cannot read " + font + ": " + file.reason());
     return kExitFailed;
   }
-  Result<ByteBuffer> reduced = subset_font_file(*file, request.characters);
+  Result<SubsetFont> reduced = subset_font_file(*file, request.characters, make);
   if (!reduced) {
     complain("cannot subset " + font + ": " + reduced.reason());
     return kExitFailed;
   }
-  if (Status written = write_file(request.output_path, *reduced); !written) {
+  if (Status written = write_file(request.output_path, reduced->file); !written) {
     complain("cannot write " + request.output_path.toStdString() + ": " + written.reason());
     return kExitFailed;
   }
+  for (const std::string& warning : reduced->warnings) warn(warning);
   return kExitOk;
 }
 
 }  // namespace
 
-int run(const std::vector<std::string>& arguments) {
+int run(const std::vector<std::string>& arguments, const SubsetMaker& make) {
   const Parsed parsed = parse(arguments);
   if (!parsed.request) return parsed.exit_code;
-  return subset(*parsed.request);
+  return subset(*parsed.request, make);
 }
 
 }  // namespace glyphkiln::subset

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "subset_font.h"
+
 namespace glyphkiln::subset {
 
 // Exit codes, also listed by --help.
@@ -16,9 +18,12 @@ enum ExitCode : int {
   kExitUsage = 2,   // the arguments are not the ones above
 };
 
-// `arguments` without the program name. Writes the help to standard output,
-// "glyphkiln-subset: reason" lines to standard error, and the font to the
-// output path through an atomic write.
-int run(const std::vector<std::string>& arguments);
+// `arguments` without the program name, as UTF-8 on Windows and as the
+// system gives them elsewhere. Writes the help to standard output, the font
+// to the output path through an atomic write, and to standard error one
+// "glyphkiln-subset: reason" line on failure, "glyphkiln-subset: warning: "
+// lines after a subset that lacks what its user may expect. `make` stands
+// in for the subsetter in tests.
+int run(const std::vector<std::string>& arguments, const SubsetMaker& make = make_subset);
 
 }  // namespace glyphkiln::subset

@@ -1,18 +1,64 @@
 #pragma once
 // The font work of glyphkiln-subset: reduce a font file held in memory to the
-// glyphs of some characters and give it back in the file's own container.
+// glyphs of some characters, check the result and give it back in the
+// file's own container.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "byte_io.h"
+#include "container.h"
+#include "harfbuzz_subset.h"
 #include "result.h"
+#include "sfnt.h"
 
 namespace glyphkiln::subset {
 
-// `file` is a plain, WOFF or WOFF2 font (a collection is refused). The result
-// keeps glyph names, the .notdef outline and every layout feature, is wrapped
-// like `file` was, and has been read back to check that it holds the tables
-// a font needs and maps every character of `characters` that `file` maps.
-Result<ByteBuffer> subset_font_file(Bytes file, const std::u32string& characters);
+// The source as plain sfnt: a view of the file itself when it is one (the
+// usual case, and a CJK face is 16 MB that need not be copied), else its
+// decoded tables, held in `decoded`.
+struct SourceFont {
+  Container container = Container::Sfnt;
+  ByteBuffer decoded;
+  Bytes sfnt;
+  SfntDirectory directory;
+  FacePtr face;  // over `sfnt`
+  std::uint32_t glyph_count = 0;
+};
+
+// Refuses collections and what is not a font at all (HarfBuzz would quietly
+// make an empty font of it). `file` must outlive the result.
+Result<std::unique_ptr<SourceFont>> open_source(Bytes file);
+
+struct SubsetFont {
+  ByteBuffer file;  // in the source's container
+  // What the subset lacks that its user may not expect, one sentence each:
+  // none of the characters is in the font, a table was left out and why.
+  std::vector<std::string> warnings;
+};
+
+// The subset of the glyphs of `characters` and of the space and no-break
+// space, with glyph names, the .notdef outline, every layout feature, every
+// 'name' record, and the 'kern' pairs and 'SVG ' documents of its glyphs.
+// Unchecked: see verify_subset.
+Result<SubsetFont> make_subset(const SourceFont& source, const std::u32string& characters);
+
+// What a subset must pass before it is written: it opens, is in the
+// source's container, holds the tables a font needs where the source had
+// them, maps every character of `characters` that the source maps (as
+// HarfBuzz reads both fonts' cmap), and passes the checks of
+// subset_checks.h.
+Status verify_subset(const SourceFont& source, Bytes subset_file, const std::u32string& characters);
+
+// make_subset, or a stand-in for it (tests hand the checks damaged fonts).
+using SubsetMaker =
+    std::function<Result<SubsetFont>(const SourceFont& source, const std::u32string& characters)>;
+
+// `file` is a plain, WOFF or WOFF2 font. The subset made of it, verified.
+Result<SubsetFont> subset_font_file(Bytes file, const std::u32string& characters,
+                                    const SubsetMaker& make = make_subset);
 
 }  // namespace glyphkiln::subset

@@ -1,0 +1,127 @@
+// The plan functions (hb_subset_plan_create_or_fail, its glyph maps and
+// hb_subset_plan_execute_or_fail) are exported by HarfBuzz 6.0's subset
+// library but declared only for builds that ask for its experimental API.
+#define HB_EXPERIMENTAL_API
+#include "harfbuzz_subset.h"
+
+#include <hb-subset.h>
+
+#include <algorithm>
+#include <array>
+
+namespace glyphkiln::subset {
+namespace {
+
+struct InputFree {
+  void operator()(hb_subset_input_t* input) const { hb_subset_input_destroy(input); }
+};
+using InputPtr = std::unique_ptr<hb_subset_input_t, InputFree>;
+
+// Tables that hold neither glyph IDs nor anything per glyph, passed through
+// whole: 'name' with every record (HarfBuzz keeps name IDs 0-6 in English
+// only by default, which loses licences, typographic names and every other
+// language), FontForge's 'FFTM' timestamps and 'meta' metadata (HarfBuzz
+// drops both as unknown).
+constexpr std::array<std::uint32_t, 3> kPassedThrough = {tag("name"), tag("FFTM"), tag("meta")};
+
+// What HarfBuzz 6.0 subsets (hb-subset.cc, _subset_table) or passes through
+// by default (hb-subset-input.cc); DSIG, also on that list, is dropped first.
+constexpr std::array<std::uint32_t, 38> kHarfBuzzTables = {
+    tag("glyf"), tag("loca"), tag("hdmx"), tag("name"), tag("head"), tag("hhea"), tag("hmtx"),
+    tag("vhea"), tag("vmtx"), tag("maxp"), tag("sbix"), tag("cmap"), tag("OS/2"), tag("post"),
+    tag("COLR"), tag("CPAL"), tag("CBLC"), tag("CBDT"), tag("MATH"), tag("CFF "), tag("CFF2"),
+    tag("VORG"), tag("GDEF"), tag("GSUB"), tag("GPOS"), tag("gvar"), tag("HVAR"), tag("VVAR"),
+    tag("fvar"), tag("STAT"), tag("avar"), tag("gasp"), tag("cvt "), tag("fpgm"), tag("prep"),
+    tag("VDMX"), tag("MVAR"), tag("cvar")};
+
+Result<InputPtr> make_input(const SubsetRequest& request) {
+  InputPtr input(hb_subset_input_create_or_fail());
+  if (!input) return Failure{"there is not enough memory to start subsetting"};
+  hb_set_t* unicodes = hb_subset_input_unicode_set(input.get());
+  for (char32_t code_point : request.characters) hb_set_add(unicodes, code_point);
+  hb_set_t* glyphs = hb_subset_input_glyph_set(input.get());
+  for (std::uint32_t glyph : request.glyphs) hb_set_add(glyphs, glyph);
+  // HarfBuzz drops TrueType glyph names and empties the .notdef outline by
+  // default; web fonts reduced for a page need neither loss.
+  hb_subset_input_set_flags(input.get(),
+                            HB_SUBSET_FLAGS_GLYPH_NAMES | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+  // By default only a list of common features survives, so a font loses its
+  // stylistic sets, fractions and the like. The inverse of the empty set is
+  // every tag; scripts already default to all, set here so it stays so.
+  for (hb_subset_sets_t kind :
+       {HB_SUBSET_SETS_LAYOUT_FEATURE_TAG, HB_SUBSET_SETS_LAYOUT_SCRIPT_TAG}) {
+    hb_set_t* tags = hb_subset_input_set(input.get(), kind);
+    hb_set_clear(tags);
+    hb_set_invert(tags);
+  }
+  hb_set_t* passed = hb_subset_input_set(input.get(), HB_SUBSET_SETS_NO_SUBSET_TABLE_TAG);
+  hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
+  for (std::uint32_t table_tag : kPassedThrough) hb_set_add(passed, table_tag);
+  // The drop list wins over the pass-through list.
+  for (std::uint32_t table_tag : request.passed_through_tables) {
+    hb_set_del(dropped, table_tag);
+    hb_set_add(passed, table_tag);
+  }
+  for (std::uint32_t table_tag : request.left_out_tables) hb_set_add(dropped, table_tag);
+  return input;
+}
+
+}  // namespace
+
+void PlanFree::operator()(hb_subset_plan_t* plan) const {
+  hb_subset_plan_destroy(plan);
+}
+
+FacePtr make_face(Bytes sfnt) {
+  BlobPtr blob(hb_blob_create(reinterpret_cast<const char*>(sfnt.data()),
+                              static_cast<unsigned>(sfnt.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                              nullptr));
+  return FacePtr(hb_face_create(blob.get(), 0));
+}
+
+BlobPtr make_blob(ByteBuffer data) {
+  auto owned = std::make_unique<ByteBuffer>(std::move(data));
+  const auto* bytes = reinterpret_cast<const char*>(owned->data());
+  const auto length = static_cast<unsigned>(owned->size());
+  return BlobPtr(hb_blob_create(bytes, length, HB_MEMORY_MODE_READONLY, owned.release(),
+                                [](void* buffer) { delete static_cast<ByteBuffer*>(buffer); }));
+}
+
+Result<SubsetPlan> SubsetPlan::create(hb_face_t* source, const SubsetRequest& request) {
+  Result<InputPtr> input = make_input(request);
+  if (!input) return Failure{input.reason()};
+  SubsetPlan plan;
+  plan.plan_.reset(hb_subset_plan_create_or_fail(source, input->get()));
+  if (!plan.plan_) return Failure{"there is not enough memory to plan the subset"};
+  return plan;
+}
+
+std::uint32_t SubsetPlan::glyph_count() const {
+  return hb_map_get_population(hb_subset_plan_new_to_old_glyph_mapping(plan_.get()));
+}
+
+bool SubsetPlan::keeps_character(char32_t code_point) const {
+  return hb_map_has(hb_subset_plan_unicode_to_old_glyph_mapping(plan_.get()), code_point) != 0;
+}
+
+Result<GlyphMap> SubsetPlan::glyph_map(std::uint32_t source_glyph_count) const {
+  const hb_map_t* new_to_old = hb_subset_plan_new_to_old_glyph_mapping(plan_.get());
+  std::vector<std::uint32_t> kept(hb_map_get_population(new_to_old));
+  for (std::uint32_t id = 0; id < kept.size(); ++id) {
+    kept[id] = hb_map_get(new_to_old, id);
+    if (kept[id] == HB_MAP_VALUE_INVALID) return Failure{"HarfBuzz left a gap in the glyph IDs"};
+  }
+  return GlyphMap::from_kept(std::move(kept), source_glyph_count);
+}
+
+FacePtr SubsetPlan::execute() const {
+  return FacePtr(hb_subset_plan_execute_or_fail(plan_.get()));
+}
+
+bool harfbuzz_keeps(std::uint32_t table_tag) {
+  return std::find(kHarfBuzzTables.begin(), kHarfBuzzTables.end(), table_tag) !=
+             kHarfBuzzTables.end() ||
+         std::find(kPassedThrough.begin(), kPassedThrough.end(), table_tag) != kPassedThrough.end();
+}
+
+}  // namespace glyphkiln::subset
