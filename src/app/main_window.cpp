@@ -36,13 +36,20 @@ void print_selection(qint64 size, const QString& path) {
   out.flush();
 }
 
-// The path alone stays plain text for the label's automatic format; with
-// the warning the whole text is rich, so the path is escaped there: a name
-// holding "<" or "&" would otherwise be read as markup and shown mangled.
-QString path_label_text(const QString& path, qint64 size) {
-  if (size <= MainWindow::large_file_threshold) return path;
-  return path.toHtmlEscaped() +
-         QStringLiteral(" <b style=\"color:red;\">%1</b>").arg(MainWindow::tr("size is large"));
+// The path is shown as it is, never read as markup: a folder named
+// "<b>odd</b>" must not turn bold. Alone it is plain text (the label's
+// automatic format would take it for rich text); with the warning the whole
+// text is rich, so the path is escaped there.
+void show_path(QLabel* label, const QString& path, qint64 size) {
+  if (size <= MainWindow::large_file_threshold) {
+    label->setTextFormat(Qt::PlainText);
+    label->setText(path);
+    return;
+  }
+  label->setTextFormat(Qt::RichText);
+  label->setText(
+      path.toHtmlEscaped() +
+      QStringLiteral(" <b style=\"color:red;\">%1</b>").arg(MainWindow::tr("size is large")));
 }
 
 QUrl setting_url(const char* address) {
@@ -155,7 +162,7 @@ void MainWindow::openFileDialog() {
   if (!opened) return;
   font_path = path;
   font = std::move(opened);
-  filePath->setText(path_label_text(path, size));
+  show_path(filePath, path, size);
   load_after_selection(size);
 }
 

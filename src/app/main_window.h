@@ -10,6 +10,8 @@
 #include "font.h"
 #include "glyph_record.h"
 
+class Base64View;
+class GlyphSearchBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -100,7 +102,8 @@ class MainWindow : public QMainWindow {
   // that load opened, which is the font every row draws from.
   QString font_path;
   glyphkiln::FontPtr font;
-  // The font_path the glyph table was last filled for.
+  // The font_path the glyph table was last filled for; empty again once a
+  // new font that is not loaded at once has emptied it.
   QString render_font_path;
   QWidget* central_widget = nullptr;
   QPushButton* button = nullptr;
@@ -111,8 +114,9 @@ class MainWindow : public QMainWindow {
   QTableView* table_view = nullptr;
   QList<CheckedEntry> checked_rows;
   QLabel* font_info = nullptr;
+  GlyphSearchBox* glyph_search = nullptr;
 
   QTextEdit* tab2_text_edit = nullptr;
   QComboBox* tab3_comboBox = nullptr;
-  QTextEdit* base64_text_edit = nullptr;
+  Base64View* base64_text_edit = nullptr;
 };
