@@ -11,8 +11,9 @@
 //   takes minutes on the Noto face) and WOFF (N runs), beside
 //   woff2_compress and fontTools' WOFF; sizes of every output.
 // - base64: "Get And Copy" on the real window, from the click until the text
-//   is shown and on the clipboard, N runs; beside it the same text set into a
-//   stock QTextEdit (the toolkit's defaults) as the yardstick.
+//   is shown and on the clipboard, N runs, "ok" when the clipboard holds
+//   exactly the file's Base64; beside it the same text set into a stock
+//   QTextEdit (the toolkit's defaults) as the yardstick.
 // Every measure runs in a process of its own, so its peak memory is its own:
 // the tools as themselves, the window cases as this program started again
 // with --child.
@@ -281,27 +282,32 @@ int child_convert(const std::string& font, const std::string& format, const std:
 
 // From the click until the handler has returned and the window has painted
 // the text: what a user waits for.
-// `stock`: the same text put into a QTextEdit with the toolkit's defaults by
-// setPlainText(), as a yardstick for the window's own display settings.
+// `stock`: the same text put by setPlainText() into a QTextEdit with the
+// toolkit's defaults, in the place and at the size of the tab's own area, as
+// the yardstick.
 int child_base64(const std::string& font, int runs, bool stock) {
   QuietStdout out;
   Window w(font, 3);
-  auto* area = w.window.findChild<QTextEdit*>(QStringLiteral("base64_text_edit"));
+  auto* area = w.window.findChild<QWidget*>(QStringLiteral("base64_text_edit"));
   const QString text = *glyphkiln::font_to_base64(QString::fromStdString(font));
+  QTextEdit* yardstick = nullptr;
   if (stock) {
-    area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    yardstick = new QTextEdit(area->parentWidget());
+    yardstick->setGeometry(area->geometry());
+    area->hide();
+    yardstick->show();
   }
   std::vector<double> seconds, cpu;
   for (int run = 0; run < runs; ++run) {
-    area->clear();
+    QApplication::clipboard()->clear();
+    if (yardstick != nullptr) yardstick->clear();
     QApplication::processEvents();
     const double cpu_start = cpu_seconds();
     const auto start = Clock::now();
-    if (stock) {
-      area->setPlainText(text);
-      area->selectAll();
-      area->copy();
+    if (yardstick != nullptr) {
+      yardstick->setPlainText(text);
+      yardstick->selectAll();
+      yardstick->copy();
     } else {
       w.click("base64_get_button");
     }
@@ -310,11 +316,11 @@ int child_base64(const std::string& font, int runs, bool stock) {
     seconds.push_back(seconds_since(start));
     cpu.push_back(cpu_seconds() - cpu_start);
   }
-  const qsizetype chars = QApplication::clipboard()->text().size();
-  const bool ok = chars == area->toPlainText().size() && chars > 0;
+  const QString copied = QApplication::clipboard()->text();
+  const bool ok = copied == text && !text.isEmpty();
   out.print(json_line(
       stock ? "base64_stock_qtextedit" : "base64_get_and_copy", font, median(seconds), median(cpu),
-      ", \"characters\": " + std::to_string(chars) + ", \"runs\": " + std::to_string(runs) +
+      ", \"characters\": " + std::to_string(copied.size()) + ", \"runs\": " + std::to_string(runs) +
           ", \"ok\": " + (ok ? "true" : "false")));
   return ok ? 0 : 1;
 }

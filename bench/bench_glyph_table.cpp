@@ -4,13 +4,18 @@
 // "Load Glyphs" and paints the table once (the median is reported as
 // glyph_table_load, with the peak memory of the whole process after the
 // loads), then pages through the whole table, painting each page, and
-// reports the slowest page as glyph_table_page_max. One font per process, so
-// that the peak memory is that font's.
+// reports the slowest page as glyph_table_page_max, then types each kind of
+// search query into the Export tab's search field, RUNS times, and reports
+// the median from the text set to the match selected (and the first run) as
+// glyph_search_<kind>.
+// One font per process, so that the peak memory is that font's.
 #include <time.h>
 #include <unistd.h>
 
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -91,6 +96,50 @@ PageTimes page_times(QTableView* table) {
   return times;
 }
 
+// One query of each kind the field takes. On a CJK face the Unicode name
+// is the slow kind: no glyph name holds it, so every mapped code point's
+// name is looked at.
+struct SearchKind {
+  const char* bench;
+  const char* query;
+};
+constexpr SearchKind kSearches[] = {
+    {"glyph_search_character", "永"},
+    {"glyph_search_code_point", "U+6C38"},
+    {"glyph_search_bare_hex", "6c38"},
+    {"glyph_search_glyph_name", "glyph2301"},
+    {"glyph_search_unicode_name", "cjk unified ideograph-6c38"},
+    {"glyph_search_unicode_word", "snowman"},
+    {"glyph_search_no_match", "no such glyph"},
+};
+
+void bench_searches(QWidget& window, const std::string& font, int runs) {
+  auto* field = window.findChild<QLineEdit*>(QStringLiteral("glyph_search"));
+  auto* status = window.findChild<QLabel*>(QStringLiteral("glyph_search_status"));
+  if (field == nullptr || status == nullptr) {
+    std::fprintf(stderr, "bench_glyph_table: the Export tab has no search field\n");
+    return;
+  }
+  for (const SearchKind& kind : kSearches) {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (int run = 0; run < runs; ++run) {
+      field->clear();
+      const auto start = std::chrono::steady_clock::now();
+      const double cpu_start = cpu_seconds();
+      field->setText(QString::fromUtf8(kind.query));
+      wall.push_back(seconds_since(start));
+      cpu.push_back(cpu_seconds() - cpu_start);
+    }
+    // The first run of the first text query also loads ICU's name data.
+    report(kind.bench, font, median(wall),
+           "\"cpu_seconds\": " + number(median(cpu)) + ", \"first_run_seconds\": " +
+               number(wall.front()) + ", \"query\": \"" + kind.query + "\", \"status\": \"" +
+               status->text().toStdString() + "\", \"runs\": " + std::to_string(runs));
+  }
+  field->clear();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -148,5 +197,7 @@ int main(int argc, char* argv[]) {
              ", \"p99_seconds\": " + number(sorted[sorted.size() * 99 / 100]) +
              ", \"median_seconds\": " + number(median(pages.wall)) +
              ", \"pages\": " + std::to_string(sorted.size()));
+
+  bench_searches(window, font, runs);
   return 0;
 }

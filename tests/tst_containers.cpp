@@ -256,6 +256,8 @@ class TestContainers : public QObject {
   void woff2_at_top_quality_is_read_by_others();
   void damaged_woff_is_refused_with_a_reason_data();
   void damaged_woff_is_refused_with_a_reason();
+  void woff_blocks_that_ots_opens_are_accepted_data();
+  void woff_blocks_that_ots_opens_are_accepted();
   void last_woff_block_may_end_unpadded();
   void damaged_woff2_header_is_refused_with_a_reason_data();
   void damaged_woff2_header_is_refused_with_a_reason();
@@ -508,6 +510,8 @@ void TestContainers::damaged_woff_is_refused_with_a_reason_data() {
       {"tag listed twice",             "hhea.tag='head'",     "lists 'head' twice"},
       {"metadata past the end",        "metaOffset=size;metaLength=4", "lies outside the file"},
       {"private data over the tables", "privOffset=48;privLength=4", "private data block overlaps"},
+      // An empty block still has a place: OTS refuses one elsewhere too.
+      {"empty metadata inside the tables", "metaOffset=48",  "metadata block overlaps"},
       // The metadata ends unpadded at the end of the file, so where the
       // private data would begin (its padded end) lies past the file.
       {"private data past the end",
@@ -537,6 +541,42 @@ void TestContainers::damaged_woff_is_refused_with_a_reason() {
   const QString actual = QString::fromStdString(decoded.reason());
   QVERIFY2(actual.contains(reason), qPrintable(actual));
   QVERIFY2(actual.front().isLower() && !actual.endsWith('.'), qPrintable(actual));
+}
+
+void TestContainers::woff_blocks_that_ots_opens_are_accepted_data() {
+  QTest::addColumn<QString>("edits");
+  // clang-format off
+  const char* const cases[][2] = {
+      {"metadata length without an offset",     "metaLength=100"},
+      {"private data length without an offset", "privLength=100"},
+      {"both lengths without offsets",          "metaLength=8;privLength=8"},
+      {"private data after a metadata length without an offset",
+       "metaLength=8;privOffset=size;append=8;privLength=8;length=size"},
+      {"empty metadata block where the layout puts it, before private data",
+       "metaOffset=size;privOffset=size;append=8;privLength=8;length=size"},
+  };
+  // clang-format on
+  for (const auto& [name, edits] : cases) QTest::newRow(name) << QString(edits);
+}
+
+// A malformed block we never read must not make a font unreadable where the
+// browsers' validator opens it: each case is checked against ots-sanitize too.
+void TestContainers::woff_blocks_that_ots_opens_are_accepted() {
+  QFETCH(QString, edits);
+  const ByteBuffer sfnt = test::build_font(test::simple_font({{U'A', "A"}}));
+  auto encoded = encode_woff(sfnt);
+  QVERIFY2(encoded, encoded.reason().c_str());
+  ByteBuffer woff = std::move(encoded).value();
+  QVERIFY2(apply_edits(woff, edits), "the edit names an unknown field");
+
+  QTemporaryDir dir;
+  QVERIFY(save(dir.filePath("blocks.woff"), woff));
+  const QString failure =
+      run_tool("ots-sanitize", {dir.filePath("blocks.woff"), dir.filePath("sanitized.ttf")});
+  QVERIFY2(failure.isEmpty(), qPrintable("ots-sanitize refuses the case itself: " + failure));
+  const auto decoded = decode_woff(woff);
+  QVERIFY2(decoded, decoded.reason().c_str());
+  QVERIFY(*decoded == sfnt);
 }
 
 // The last block of a WOFF needs no padding: metadata of 5 bytes that ends

@@ -8,11 +8,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "build_settings.h"
@@ -25,6 +28,8 @@
 
 using glyphkiln::test::DialogDriver;
 using glyphkiln::test::FakeOpener;
+
+Q_DECLARE_METATYPE(glyphkiln::test::FontSpec)
 
 namespace {
 
@@ -62,7 +67,8 @@ class TestExportTab : public QObject {
   void small_font_loads_with_export_tab_current_only();
   void load_glyphs_loads_a_large_font();
   void rows_show_check_box_image_data_code_point_and_name();
-  void font_without_os2_gives_zero_win_metrics();
+  void icons_fall_back_to_hhea_without_win_metrics_data();
+  void icons_fall_back_to_hhea_without_win_metrics();
   void unreadable_font_leaves_the_table_as_it_was();
   void rows_follow_the_file_as_the_load_finds_it_data();
   void rows_follow_the_file_as_the_load_finds_it();
@@ -73,10 +79,16 @@ class TestExportTab : public QObject {
   void cancelled_export_writes_and_opens_nothing();
   void failed_write_stops_the_export_and_names_the_file();
   void reload_empties_the_checked_list();
+  void new_font_not_loaded_leaves_nothing_of_the_old_data();
+  void new_font_not_loaded_leaves_nothing_of_the_old();
+  void table_emptied_for_a_large_font_fills_again_for_the_shown_one();
+  void long_summary_scrolls_and_can_be_copied();
+  void short_summary_is_shown_whole_with_the_link_below();
   void copy_key_copies_the_current_cell_text();
 
  private:
   QString write_font(const QString& name, const glyphkiln::test::FontSpec& spec);
+  QStringList exported_files();
   void choose(const QString& path);
   void toggle_check(int row);
   QStringList column(int column) const;
@@ -205,15 +217,14 @@ void TestExportTab::small_font_loads_with_export_tab_current_only() {
   QCOMPARE(model_->rowCount(), 4);
   QCOMPARE(window_->renderFontPath(), small_font_path_);
 
-  // Chosen with the Filter tab current: the table keeps the earlier font
-  // until the Export tab is opened, and is filled once only.
+  // Chosen with the Filter tab current: not loaded until the Export tab is
+  // opened, and then once only.
   const QString other =
       write_font(QStringLiteral("other.ttf"), glyphkiln::test::simple_font({{U'x', "x"}}));
   tabs->setCurrentIndex(1);
   loads.clear();
   choose(other);
   QVERIFY(loads.isEmpty());
-  QCOMPARE(column(3), kNames);
   tabs->setCurrentIndex(0);
   QCOMPARE(column(3), (QStringList{QStringLiteral(".notdef"), QStringLiteral("x")}));
   tabs->setCurrentIndex(2);
@@ -269,13 +280,38 @@ void TestExportTab::rows_show_check_box_image_data_code_point_and_name() {
       QStringLiteral("viewBox=\"0 -800 500 1000\"")));
 }
 
-void TestExportTab::font_without_os2_gives_zero_win_metrics() {
+void TestExportTab::icons_fall_back_to_hhea_without_win_metrics_data() {
+  QTest::addColumn<glyphkiln::test::FontSpec>("spec");
   glyphkiln::test::FontSpec spec = small_font();
+  spec.hhea_ascent = 900;
+  spec.hhea_descent = -300;
   spec.os2.reset();
-  choose(write_font(QStringLiteral("no-os2.ttf"), spec));
+  QTest::newRow("no OS/2 table") << spec;
+  spec.os2 = glyphkiln::test::Os2Spec{};
+  spec.os2->length = 68;
+  QTest::newRow("OS/2 of 68 bytes, ending before the win metrics") << spec;
+  spec.os2 = glyphkiln::test::Os2Spec{};
+  spec.os2->win_ascent = 0;
+  spec.os2->win_descent = 0;
+  QTest::newRow("win ascent and descent both 0") << spec;
+}
+
+// Without win metrics the icons' box would be 0 high and every Icon cell
+// empty; the hhea ascent and descent stand in, as for the documents.
+void TestExportTab::icons_fall_back_to_hhea_without_win_metrics() {
+  QFETCH(glyphkiln::test::FontSpec, spec);
+  choose(write_font(QStringLiteral("no-win-metrics.ttf"), spec));
   QCOMPARE(model_->rowCount(), 4);
-  QCOMPARE(model_->index(1, 1).data(CustomRole_ascender).toInt(), 0);
-  QCOMPARE(model_->index(1, 1).data(CustomRole_descender).toInt(), 0);
+  const QModelIndex icon = model_->index(1, 1);
+  QCOMPARE(icon.data(CustomRole_ascender).toInt(), 900);
+  QCOMPARE(icon.data(CustomRole_descender).toInt(), -300);
+
+  const QRect cell = table_->visualRect(icon);
+  const QImage drawn = table_->viewport()->grab(cell).toImage();
+  int dark = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) dark += qGray(drawn.pixel(x, y)) < 64 ? 1 : 0;
+  QVERIFY2(dark > 100, qPrintable(QStringLiteral("%1 dark pixels in the Icon cell").arg(dark)));
 }
 
 void TestExportTab::unreadable_font_leaves_the_table_as_it_was() {
@@ -337,7 +373,7 @@ void TestExportTab::rows_follow_the_file_as_the_load_finds_it() {
   QCOMPARE(model_->index(1, 1).data(CustomRole_width).toInt(), 900);
   QVERIFY(model_->index(1, 1).data().toString().contains(
       QStringLiteral("viewBox=\"0 -900 900 1100\"")));
-  QCOMPARE(window_->currentFont()->os2()->win_ascent, 2000);
+  QCOMPARE(window_->currentFont()->os2()->win->ascent, 2000);
   QVERIFY2(earlier.expired(), "the font opened before the load is still held");
   QVERIFY(dialogs_->messages().isEmpty());
 }
@@ -451,6 +487,118 @@ void TestExportTab::reload_empties_the_checked_list() {
   dialogs_->answer_folder_dialog(out.path());
   window_->saveFiles();
   QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});
+}
+
+// What "Export Selected Glyphs" writes now, into a fresh folder.
+QStringList TestExportTab::exported_files() {
+  QTemporaryDir out;
+  dialogs_->answer_folder_dialog(out.path());
+  window_->saveFiles();
+  return QDir(out.path()).entryList(QDir::Files);
+}
+
+void TestExportTab::new_font_not_loaded_leaves_nothing_of_the_old_data() {
+  QTest::addColumn<int>("tab");         // current while the second font is chosen
+  QTest::addColumn<QString>("second");  // empty: the small font again
+  QTest::addColumn<bool>("emptied");
+  QTest::addColumn<int>("rows_on_export");  // after switching to the Export tab
+  const QString large = glyphkiln::test::kDejaVuSans.path();
+  QTest::newRow("large font with the Export tab current: emptied") << 0 << large << true << 0;
+  QTest::newRow("large font with the Filter tab current: emptied") << 1 << large << true << 0;
+  QTest::newRow("small font with the Convert tab current: emptied, filled on Export")
+      << 2 << QStringLiteral("other") << true << 2;
+  QTest::newRow("the file the table shows, with the Base64 tab current: kept, not reloaded")
+      << 3 << QString() << false << 4;
+}
+
+// Rows, summary and checked glyphs of one font under a label naming another
+// would export the old glyphs under the new file's name.
+void TestExportTab::new_font_not_loaded_leaves_nothing_of_the_old() {
+  QFETCH(int, tab);
+  QFETCH(QString, second);
+  QFETCH(bool, emptied);
+  QFETCH(int, rows_on_export);
+  if (second == QStringLiteral("other"))
+    second = write_font(QStringLiteral("other.ttf"), glyphkiln::test::simple_font({{U'x', "x"}}));
+  if (second.isEmpty()) second = small_font_path_;
+  auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("tabs"));
+  auto* info = window_->findChild<QLabel*>(QStringLiteral("font_info"));
+  choose(small_font_path_);
+  toggle_check(1);
+  const QString summary = info->text();
+
+  tabs->setCurrentIndex(tab);
+  QSignalSpy loads(model_, &QAbstractItemModel::rowsInserted);
+  choose(second);
+  QCOMPARE(model_->rowCount(), emptied ? 0 : 4);
+  QCOMPARE(info->text(), emptied ? QString() : summary);
+  QCOMPARE(window_->checkedRows().size(), emptied ? 0 : 1);
+  QCOMPARE(exported_files(), emptied ? QStringList{} : QStringList{QStringLiteral("2-0x41.svg")});
+
+  tabs->setCurrentIndex(0);
+  QCOMPARE(model_->rowCount(), rows_on_export);
+  if (!emptied) QVERIFY2(loads.isEmpty(), "the table was loaded again");
+}
+
+// The table emptied for a large file counts as showing no file: choosing the
+// earlier small file again on another tab, the Export tab fills it.
+void TestExportTab::table_emptied_for_a_large_font_fills_again_for_the_shown_one() {
+  auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("tabs"));
+  choose(small_font_path_);
+  choose(glyphkiln::test::kDejaVuSans.path());
+  QCOMPARE(model_->rowCount(), 0);
+  tabs->setCurrentIndex(1);
+  choose(small_font_path_);
+  tabs->setCurrentIndex(0);
+  QCOMPARE(column(3), kNames);
+}
+
+// DejaVu's licence alone is some 40 lines at the sidebar's width; a built
+// font with a longer one shows the fault the area mends: text cut off.
+void TestExportTab::long_summary_scrolls_and_can_be_copied() {
+  glyphkiln::test::FontSpec spec = small_font();
+  std::string licence;
+  for (int line = 1; line <= 80; ++line) licence += "Licence line " + std::to_string(line) + ". ";
+  licence += "The end.";
+  spec.names.push_back({3, 1, 0x409, 13, licence, std::nullopt});
+  choose(write_font(QStringLiteral("long-licence.ttf"), spec));
+  QCoreApplication::processEvents();
+
+  auto* info = window_->findChild<QLabel*>(QStringLiteral("font_info"));
+  auto* area = qobject_cast<QScrollArea*>(info->parentWidget()->parentWidget());
+  QVERIFY(area != nullptr);
+  QVERIFY(area->verticalScrollBar()->maximum() > 0);
+  auto* donation = window_->findChild<QLabel*>(QStringLiteral("donation_link"));
+  const QRect sidebar = donation->parentWidget()->rect();
+  QVERIFY2(sidebar.contains(donation->geometry()), "the donation link is pushed out of view");
+  area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+  QCoreApplication::processEvents();
+  QVERIFY(info->visibleRegion().boundingRect().bottom() >= info->height() - 1);
+
+  QVERIFY(info->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+  QTextDocument shown;
+  shown.setHtml(info->text());
+  info->setFocus();
+  info->setSelection(0, shown.characterCount() - 1);
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(info, Qt::Key_C, Qt::ControlModifier);
+  const QString copied = QGuiApplication::clipboard()->text();
+  QCOMPARE(copied, info->selectedText().replace(QChar::LineSeparator, u'\n'));
+  QVERIFY(copied.contains(QStringLiteral("\nLicense: Licence line 1. ")));
+  QVERIFY(copied.contains(QStringLiteral("The end.\nWeight: 400\n")));
+}
+
+void TestExportTab::short_summary_is_shown_whole_with_the_link_below() {
+  choose(small_font_path_);
+  auto* info = window_->findChild<QLabel*>(QStringLiteral("font_info"));
+  auto* area = qobject_cast<QScrollArea*>(info->parentWidget()->parentWidget());
+  QVERIFY(area != nullptr);
+  // The layout settles over a round or two of events, as the area learns
+  // its width.
+  QTRY_COMPARE(area->verticalScrollBar()->maximum(), 0);
+  auto* donation = window_->findChild<QLabel*>(QStringLiteral("donation_link"));
+  const int gap = donation->geometry().top() - area->geometry().bottom();
+  QVERIFY2(gap >= 0 && gap < 20, qPrintable(QStringLiteral("gap of %1 pixels").arg(gap)));
 }
 
 void TestExportTab::copy_key_copies_the_current_cell_text() {

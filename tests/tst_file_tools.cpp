@@ -15,10 +15,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
+#include "base64_view.h"
 #include "build_settings.h"
 #include "debian_fonts.h"
 #include "dialog_driver.h"
@@ -38,6 +40,7 @@ const QString kFontFacts = QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/f
 const QString kDejaVuTtf = glyphkiln::test::kDejaVuSans.path();
 const QString kDejaVuWoff2 = glyphkiln::test::kDejaVuSansWoff2.path();
 const QString kCantarell = glyphkiln::test::kCantarell.path();
+const QString kDroid = glyphkiln::test::kDroidSansFallback.path();
 const QString kNeedFont = QStringLiteral("You need to choose a font first");
 
 constexpr int kOpenerGraceMs = FakeOpener::kGraceMs;
@@ -133,8 +136,10 @@ class TestFileTools : public QObject {
   void base64_encodes_the_bytes_as_stored_data();
   void base64_encodes_the_bytes_as_stored();
   void get_and_copy_shows_and_copies_the_file_as_stored();
+  void get_and_copy_of_a_woff2_copies_it_as_stored();
   void get_and_copy_of_an_empty_file_leaves_the_clipboard();
   void copy_copies_what_the_area_holds();
+  void copy_leaves_out_the_line_breaks_of_an_edited_text();
   void base64_read_failure_is_told_once();
 
   void face_of_a_collection_is_the_font_in_every_tab_data();
@@ -160,7 +165,7 @@ class TestFileTools : public QObject {
 void TestFileTools::initTestCase() {
   QVERIFY(scratch_.isValid());
   REQUIRE_DEBIAN_FONTS(glyphkiln::test::kDejaVuSans, glyphkiln::test::kDejaVuSansWoff2,
-                       glyphkiln::test::kCantarell);
+                       glyphkiln::test::kDroidSansFallback, glyphkiln::test::kCantarell);
 }
 
 // An opener of its own for each test, so that one started late by an earlier
@@ -265,7 +270,7 @@ void TestFileTools::tabs_hold_their_widgets_and_texts() {
   const QList<QWidget*> base64 = widgets(kBase64);
   QCOMPARE(base64.size(), 4);
   QCOMPARE(qobject_cast<QPushButton*>(base64[0])->text(), QStringLiteral("Get And Copy"));
-  QVERIFY(qobject_cast<QTextEdit*>(base64[1]) != nullptr);
+  QVERIFY(qobject_cast<Base64View*>(base64[1]) != nullptr);
   QCOMPARE(qobject_cast<QPushButton*>(base64[2])->text(), QStringLiteral("Copy"));
   auto* link = qobject_cast<QLabel*>(base64[3]);
   QCOMPARE(link->text(),
@@ -654,38 +659,59 @@ void TestFileTools::base64_encodes_the_bytes_as_stored() {
   QCOMPARE(*encoded, text);
 }
 
+// A 4 MB font as stored: the clipboard holds its Base64 on one line, while
+// the area shows it in lines of 76 characters, 64 lines to a paragraph.
 void TestFileTools::get_and_copy_shows_and_copies_the_file_as_stored() {
-  const QString font = place_font(kDejaVuWoff2, QStringLiteral("Sample.woff2"));
+  const QString font = place_font(kDroid, QStringLiteral("Large.ttf"));
   choose(font);
   click("base64_get_button");
 
   QCOMPARE(dialogs_->message_texts(), QStringList{});
-  auto* area = window_->findChild<QTextEdit*>(QStringLiteral("base64_text_edit"));
-  const QString text = area->toPlainText();
-  QVERIFY(!text.contains(u'\n'));
-  QCOMPARE(QByteArray::fromBase64(text.toLatin1()), read_all(font));  // not decompressed
-  QVERIFY(text.startsWith(QStringLiteral("d09GMg")));                 // "wOF2"
-  QCOMPARE(area->textCursor().selectedText(), text);                  // left selected
+  const QByteArray file = read_all(font);
+  QVERIFY(file.size() > 4'000'000);
   const QMimeData* copied = QApplication::clipboard()->mimeData();
-  QCOMPARE(copied->text(), text);
-  QVERIFY(copied->hasHtml());  // the text area's own copy, rich form beside
+  QCOMPARE(copied->text().size(), (file.size() + 2) / 3 * 4);
+  QVERIFY(copied->text() == QString::fromLatin1(file.toBase64()));
+  QVERIFY(QByteArray::fromBase64(copied->text().toLatin1()) == file);
+  QVERIFY(!copied->hasHtml());  // nothing for a rich editor to restyle
+
+  auto* area = window_->findChild<Base64View*>(QStringLiteral("base64_text_edit"));
+  QVERIFY(area->base64() == copied->text());
+  const QStringList lines = area->document()->firstBlock().text().split(QChar::LineSeparator);
+  QCOMPARE(lines.size(), Base64View::kLinesPerParagraph);
+  for (const QString& line : lines) QCOMPARE(line.size(), Base64View::kLineLength);
+  const int line_count = static_cast<int>((copied->text().size() + 75) / 76);
+  QCOMPARE(area->document()->blockCount(), (line_count + 63) / 64);
+  // Left selected, whole.
+  QCOMPARE(area->textCursor().selectionStart(), 0);
+  QCOMPARE(area->textCursor().selectionEnd(), area->document()->characterCount() - 1);
+}
+
+void TestFileTools::get_and_copy_of_a_woff2_copies_it_as_stored() {
+  const QString font = place_font(kDejaVuWoff2, QStringLiteral("Sample.woff2"));
+  choose(font);
+  click("base64_get_button");
+  const QString text = QApplication::clipboard()->text();
+  QVERIFY(text.startsWith(QStringLiteral("d09GMg")));                 // "wOF2"
+  QCOMPARE(QByteArray::fromBase64(text.toLatin1()), read_all(font));  // not decompressed
 }
 
 void TestFileTools::get_and_copy_of_an_empty_file_leaves_the_clipboard() {
   const QString font = place_font(kDejaVuTtf, QStringLiteral("Empty.ttf"));
   choose(font);
   write_all(font, QByteArray());
-  auto* area = window_->findChild<QTextEdit*>(QStringLiteral("base64_text_edit"));
-  area->setPlainText(QStringLiteral("earlier text"));
+  auto* area = window_->findChild<Base64View*>(QStringLiteral("base64_text_edit"));
+  area->set_base64(QStringLiteral("earlier text"));
   click("base64_get_button");
 
   QCOMPARE(dialogs_->message_texts(), QStringList{});
   QCOMPARE(area->toPlainText(), QString());
+  QCOMPARE(area->base64(), QString());
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
 }
 
 void TestFileTools::copy_copies_what_the_area_holds() {
-  auto* area = window_->findChild<QTextEdit*>(QStringLiteral("base64_text_edit"));
+  auto* area = window_->findChild<Base64View*>(QStringLiteral("base64_text_edit"));
   click("base64_copy_button");  // empty area: nothing to select
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
 
@@ -697,12 +723,41 @@ void TestFileTools::copy_copies_what_the_area_holds() {
   QCOMPARE(dialogs_->message_texts(), QStringList{});
 }
 
+// The user's edit is copied as it is, as one line: the breaks the display
+// puts in, and one the user typed, are left out; Ctrl+C on a part of the
+// text across a break does the same.
+void TestFileTools::copy_leaves_out_the_line_breaks_of_an_edited_text() {
+  const QString font = place_font(kDejaVuTtf, QStringLiteral("Edited.ttf"));
+  choose(font);
+  click("base64_get_button");
+  const QString original = QApplication::clipboard()->text();
+  auto* area = window_->findChild<Base64View*>(QStringLiteral("base64_text_edit"));
+
+  QTextCursor cursor(area->document());
+  cursor.setPosition(Base64View::kLineLength - 2);
+  area->setTextCursor(cursor);
+  QTest::keyClicks(area, QStringLiteral("XY"));
+  QTest::keyClick(area, Qt::Key_Return);
+  click("base64_copy_button");
+  QCOMPARE(QApplication::clipboard()->text(), original.left(Base64View::kLineLength - 2) +
+                                                  QStringLiteral("XY") +
+                                                  original.mid(Base64View::kLineLength - 2));
+
+  cursor.setPosition(Base64View::kLineLength - 4);
+  cursor.setPosition(Base64View::kLineLength + 8, QTextCursor::KeepAnchor);
+  area->setTextCursor(cursor);
+  QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QApplication::clipboard()->text(), original.mid(Base64View::kLineLength - 4, 2) +
+                                                  QStringLiteral("XY") +
+                                                  original.mid(Base64View::kLineLength - 2, 6));
+}
+
 void TestFileTools::base64_read_failure_is_told_once() {
   const QString font = place_font(kDejaVuTtf, QStringLiteral("Gone.ttf"));
   choose(font);
   QVERIFY(QFile::remove(font));
-  auto* area = window_->findChild<QTextEdit*>(QStringLiteral("base64_text_edit"));
-  area->setPlainText(QStringLiteral("earlier text"));
+  auto* area = window_->findChild<Base64View*>(QStringLiteral("base64_text_edit"));
+  area->set_base64(QStringLiteral("earlier text"));
   click("base64_get_button");
 
   QCOMPARE(dialogs_->message_texts(),

@@ -380,39 +380,51 @@ void TestFont::os2_metrics_data() {
   QTest::addColumn<QByteArray>("font");
   QTest::addColumn<bool>("present");
   QTest::addColumn<int>("weight");
-  QTest::addColumn<int>("typo_ascender");
-  QTest::addColumn<int>("typo_descender");
-  QTest::addColumn<int>("win_ascent");
-  QTest::addColumn<int>("win_descent");
+  QTest::addColumn<QList<int>>("typo");  // ascender, descender; empty when absent
+  QTest::addColumn<QList<int>>("win");   // ascent, descent; empty when absent
 
   FontSpec spec = simple_font({{U'A', "A"}});
-  spec.os2 = Os2Spec{4, 700, 750, -250, 1100, 300};
-  QTest::newRow("version 4 OS/2 is read")
-      << built(spec) << true << 700 << 750 << -250 << 1100 << 300;
+  spec.os2 = Os2Spec{4, 700, 750, -250, 1100, 300, std::nullopt};
+  const QList<int> typo{750, -250};
+  const QList<int> win{1100, 300};
+  QTest::newRow("version 4 OS/2 is read") << built(spec) << true << 700 << typo << win;
   spec.os2->version = 0;
-  QTest::newRow("version 0 OS/2 of 78 bytes is read")
-      << built(spec) << true << 700 << 750 << -250 << 1100 << 300;
+  QTest::newRow("version 0 OS/2 of 78 bytes is read") << built(spec) << true << 700 << typo << win;
+  // Each group is read where the table's length covers it.
+  spec.os2->length = 68;
+  QTest::newRow("version 0 OS/2 of 68 bytes gives its weight, no typo or win metrics")
+      << built(spec) << true << 700 << QList<int>{} << QList<int>{};
+  spec.os2->length = 72;
+  QTest::newRow("OS/2 ending after the typo descender gives the typo metrics")
+      << built(spec) << true << 700 << typo << QList<int>{};
+  spec.os2->length = 6;
+  QTest::newRow("OS/2 ending after usWeightClass gives the weight alone")
+      << built(spec) << true << 700 << QList<int>{} << QList<int>{};
+  spec.os2->length = 5;
+  QTest::newRow("OS/2 too short for usWeightClass opens without OS/2 metrics")
+      << built(spec) << false << 0 << QList<int>{} << QList<int>{};
   spec.os2.reset();
   QTest::newRow("font without OS/2 has no OS/2 metrics, not zeros")
-      << built(spec) << false << 0 << 0 << 0 << 0 << 0;
-  spec.extra_tables = {{tag("OS/2"), ByteBuffer(40, 0)}};
-  QTest::newRow("font with a truncated OS/2 opens without OS/2 metrics")
-      << built(spec) << false << 0 << 0 << 0 << 0 << 0;
+      << built(spec) << false << 0 << QList<int>{} << QList<int>{};
 }
 
 void TestFont::os2_metrics() {
   QFETCH(QByteArray, font);
   QFETCH(bool, present);
+  QFETCH(QList<int>, typo);
+  QFETCH(QList<int>, win);
   const FontPtr opened = open(font);
   QVERIFY(opened);
   QCOMPARE(opened->os2().has_value(), present);
   if (!present) return;
   const Os2Metrics& os2 = *opened->os2();
   QTEST(int{os2.weight_class}, "weight");
-  QTEST(int{os2.typo_ascender}, "typo_ascender");
-  QTEST(int{os2.typo_descender}, "typo_descender");
-  QTEST(int{os2.win_ascent}, "win_ascent");
-  QTEST(int{os2.win_descent}, "win_descent");
+  const QList<int> typo_read =
+      os2.typo ? QList<int>{os2.typo->ascender, os2.typo->descender} : QList<int>{};
+  const QList<int> win_read =
+      os2.win ? QList<int>{os2.win->ascent, os2.win->descent} : QList<int>{};
+  QCOMPARE(typo_read, typo);
+  QCOMPARE(win_read, win);
 }
 
 void TestFont::hhea_metrics_are_read() {

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <cstdio>
@@ -170,6 +171,8 @@ class TestMainWindow : public QObject {
   void menu_entry_and_button_choose_the_same_way();
   void size_threshold_sets_note_and_automatic_load_data();
   void size_threshold_sets_note_and_automatic_load();
+  void path_with_markup_is_shown_as_it_is_data();
+  void path_with_markup_is_shown_as_it_is();
   void cancelling_the_dialog_changes_nothing();
   void unopenable_file_leaves_previous_choice_whole_data();
   void unopenable_file_leaves_previous_choice_whole();
@@ -186,6 +189,7 @@ class TestMainWindow : public QObject {
 
   void collection_asks_which_face_to_open_data();
   void collection_asks_which_face_to_open();
+  void another_face_of_the_same_collection_is_another_font();
 
  private:
   QString write_fixture(const QString& name, const QByteArray& bytes);
@@ -419,10 +423,40 @@ void TestMainWindow::size_threshold_sets_note_and_automatic_load() {
   QVERIFY2(dialogs.messages().isEmpty(), qPrintable(dialogs.message_texts().join(u'\n')));
   QLabel* label = path_label(window);
   QCOMPARE(label->text(), note ? path + kLargeNote : path);
-  QCOMPARE(label->textFormat(), Qt::AutoText);
+  QCOMPARE(label->textFormat(), note ? Qt::RichText : Qt::PlainText);
   QCOMPARE(window.fontPath(), path);
   QVERIFY(window.currentFont());
   QCOMPARE(window.renderFontPath(), loaded ? path : QString());
+}
+
+void TestMainWindow::path_with_markup_is_shown_as_it_is_data() {
+  QTest::addColumn<qint64>("size");
+  QTest::newRow("small file: plain text") << qint64(0);
+  QTest::newRow("large file: escaped inside the rich text") << qint64(314277);
+}
+
+// What the label shows, read back as a user sees it: a folder named
+// "<b>odd</b> &amp;" is neither bold nor an ampersand.
+void TestMainWindow::path_with_markup_is_shown_as_it_is() {
+  QFETCH(qint64, size);
+  const QString folder = QStringLiteral("<b>odd</b> &amp;");
+  QVERIFY(QDir(dir_.path()).mkpath(folder));
+  QByteArray padded = font_bytes_;
+  if (size > 0) padded.append(QByteArray(qsizetype(size) - padded.size(), '\0'));
+  const QString path = write_fixture(folder + QStringLiteral("/Odd %1.ttf").arg(size), padded);
+  QVERIFY(!path.isEmpty());
+
+  MainWindow window;
+  DialogDriver dialogs;
+  choose(window, dialogs, path);
+  QLabel* label = path_label(window);
+  QTextDocument shown;
+  if (label->textFormat() == Qt::RichText)
+    shown.setHtml(label->text());
+  else
+    shown.setPlainText(label->text());
+  QCOMPARE(label->textFormat(), size > 0 ? Qt::RichText : Qt::PlainText);
+  QCOMPARE(shown.toPlainText(), size > 0 ? path + QStringLiteral(" size is large") : path);
 }
 
 void TestMainWindow::cancelling_the_dialog_changes_nothing() {
@@ -680,6 +714,26 @@ void TestMainWindow::collection_asks_which_face_to_open() {
   // "Load Glyphs" opens the same face again.
   window.load_font_glyph();
   QCOMPARE(table_rows(window), 4);
+  QVERIFY(dialogs.messages().isEmpty());
+}
+
+// The table follows the face, not only the file: face 0's rows must not stay
+// under a label naming face 1, and opening the Export tab loads face 1.
+void TestMainWindow::another_face_of_the_same_collection_is_another_font() {
+  MainWindow window;
+  DialogDriver dialogs;
+  auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabs"));
+  for (int face : {0, 1}) {
+    if (face == 1) tabs->setCurrentIndex(1);
+    dialogs.answer_file_dialog(collection_);
+    dialogs.answer_face_dialog(face);
+    window.openFileDialog();
+    QVERIFY(dialogs.all_answers_used());
+  }
+  QCOMPARE(table_rows(window), 0);
+  tabs->setCurrentIndex(0);
+  QCOMPARE(table_rows(window), 4);
+  QCOMPARE(window.currentFont()->face_index(), std::optional<std::uint32_t>(1));
   QVERIFY(dialogs.messages().isEmpty());
 }
 

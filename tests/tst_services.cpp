@@ -175,14 +175,19 @@ void TestServices::svg_document_data() {
   no_os2.os2.reset();
   no_os2.hhea_ascent = 900;
   no_os2.hhea_descent = -300;
-  QTest::newRow("without OS/2 the hhea ascent and descent stand in")
-      << no_os2 << 1
-      << QStringLiteral(
-             "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 -900 250 1200\">\n"
-             "    <g transform=\"scale(1, -1)\">\n"
-             "        <path d=\"\"/>\n"
-             "    </g>\n"
-             "</svg>\n");
+  const QString hhea_box = QStringLiteral(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 -900 250 1200\">\n"
+      "    <g transform=\"scale(1, -1)\">\n"
+      "        <path d=\"\"/>\n"
+      "    </g>\n"
+      "</svg>\n");
+  QTest::newRow("without OS/2 the hhea ascent and descent stand in") << no_os2 << 1 << hhea_box;
+
+  FontSpec short_os2 = no_os2;
+  short_os2.os2 = Os2Spec{};
+  short_os2.os2->length = 68;
+  QTest::newRow("an OS/2 that ends before the typo metrics lets hhea stand in too")
+      << short_os2 << 1 << hhea_box;
 }
 
 void TestServices::svg_document() {
@@ -246,6 +251,20 @@ void TestServices::summary_data() {
              "<b>Copyright</b>: None<br><b>Font Name</b>: None<br><b>Version</b>: None<br>"
              "<b>Designer</b>: None<br><b>Style</b>: None<br><b>Vendor</b>: None<br>"
              "<b>License</b>: None<br><b>Weight</b>: None<br><b>Ascent</b>: 800<br>"
+             "<b>Descent</b>: -200<br><b>Line Gap</b>: 90<br><b>Height</b>: 1090<br>");
+
+  // Older tools wrote version 0 as 68 bytes; the weight lies inside those.
+  FontSpec short_os2 = latin_font();
+  short_os2.names.clear();
+  short_os2.os2->version = 0;
+  short_os2.os2->weight = 300;
+  short_os2.os2->length = 68;
+  QTest::newRow("a 68-byte OS/2 still gives its weight")
+      << short_os2
+      << QStringLiteral(
+             "<b>Copyright</b>: None<br><b>Font Name</b>: None<br><b>Version</b>: None<br>"
+             "<b>Designer</b>: None<br><b>Style</b>: None<br><b>Vendor</b>: None<br>"
+             "<b>License</b>: None<br><b>Weight</b>: 300<br><b>Ascent</b>: 800<br>"
              "<b>Descent</b>: -200<br><b>Line Gap</b>: 90<br><b>Height</b>: 1090<br>");
 
   FontSpec broken = latin_font();

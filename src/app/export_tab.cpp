@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -21,6 +23,7 @@
 #include "desktop.h"
 #include "get_font_info.h"
 #include "get_unicode_glyphs.h"
+#include "glyph_search_box.h"
 #include "main_window.h"
 #include "save_as_svg.h"
 
@@ -112,11 +115,49 @@ class IconCell final : public GlyphCell {
   WinMetrics metrics_;
 };
 
-// A font without OS/2 gives 0 and 0, which the delegate draws as nothing.
+// Where the font has no win metrics (no OS/2 table, or one too short to hold
+// them) or they add up to nothing, the hhea ascent and descent stand in, as
+// they do for the glyph documents' view box: a box 0 high would leave every
+// Icon cell of the font empty.
 WinMetrics win_metrics(const glyphkiln::Font& font) {
-  if (!font.os2()) return {};
-  return {font.os2()->win_ascent, -int{font.os2()->win_descent}};
+  const auto& os2 = font.os2();
+  if (os2 && os2->win && os2->win->ascent + os2->win->descent > 0)
+    return {os2->win->ascent, -int{os2->win->descent}};
+  return {font.hhea().ascent, font.hhea().descent};
 }
+
+// The summary's frame: as tall as the text at its width where the sidebar
+// has room, so that the donation link follows right below it, and shorter,
+// scrolling, where it has not (DejaVu's licence alone is some 40 lines).
+class SummaryArea final : public QScrollArea {
+ public:
+  explicit SummaryArea(QLabel* summary, QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setWidget(summary);
+    // Scroll areas expand by default, and would take the room the stretch
+    // below the link is for.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  }
+
+  QSize sizeHint() const override {
+    QSize hint = QScrollArea::sizeHint();
+    hint.setHeight(widget()->heightForWidth(viewport()->width()));
+    return hint;
+  }
+
+ protected:
+  // New text in the label and a new width both change the height wanted.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::event(event);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) updateGeometry();
+  }
+};
 
 QLabel* sidebar_label(const QString& rich_text, const QString& name, QWidget* parent) {
   auto* label = new QLabel(rich_text, parent);
@@ -191,6 +232,8 @@ void MainWindow::initFirstUI() {
 
   auto* sidebar = new QWidget(splitter);
   auto* side_layout = new QVBoxLayout(sidebar);
+  glyph_search = new GlyphSearchBox(table_view, sidebar);
+  side_layout->addWidget(glyph_search);
   auto* load_button = new QPushButton(tr("Load Glyphs"), sidebar);
   load_button->setObjectName(QStringLiteral("load_button"));
   connect(load_button, &QPushButton::clicked, this, &MainWindow::load_font_glyph);
@@ -210,7 +253,9 @@ void MainWindow::initFirstUI() {
   side_layout->addWidget(copy_hint);
   side_layout->addWidget(sunken_line(sidebar));
   font_info = sidebar_label(QString(), QStringLiteral("font_info"), sidebar);
-  side_layout->addWidget(font_info);
+  // A name or licence worth quoting can be selected and copied.
+  font_info->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  side_layout->addWidget(new SummaryArea(font_info, sidebar));
   auto* donation = new QLabel(
       QStringLiteral("<a href=\"%1\">%2</a>")
           .arg(QString::fromUtf8(glyphkiln::settings::kDonationUrl), tr("Buy Me A Coffee")),
@@ -233,6 +278,7 @@ void MainWindow::initFirstUI() {
 // a readable font leaves the table and the checked glyphs as they were.
 void MainWindow::render_data() {
   render_font_path = font_path;
+  render_font_face = font_face;
   glyphkiln::FontPtr opened = open_font(font_source(), tr("Cannot load the glyphs of %1"));
   if (!opened) return;
   font_info->setText(glyphkiln::summary_text(glyphkiln::get_font_info(*opened)));
@@ -242,6 +288,7 @@ void MainWindow::render_data() {
   const WinMetrics metrics = win_metrics(*font);
   for (const glyphkiln::GlyphRecord& record : glyphkiln::get_unicode_glyphs(font))
     add_row(record, metrics);
+  glyph_search->set_font(font);
 }
 
 // A whole row at once: appendRow announces one insertion, while placing the
@@ -258,6 +305,7 @@ void MainWindow::clear_glyphs() {
   // The rows the entries point at are gone; keeping them would export glyphs
   // no longer shown as checked, perhaps of another font.
   checked_rows.clear();
+  glyph_search->set_font(nullptr);
 }
 
 void MainWindow::load_font_glyph() {
@@ -265,12 +313,25 @@ void MainWindow::load_font_glyph() {
   render_data();
 }
 
+// A new file that is not loaded now (a large one, or another tab current)
+// must not leave the previous file's rows, summary and checked glyphs under
+// a label naming it: "Export Selected Glyphs" would write the old glyphs
+// under the new file's name. The table is emptied and counts as showing no
+// file, so that opening the Export tab fills it where the file is small.
+// The very file the table shows, chosen again, keeps it as it is.
 void MainWindow::load_after_selection(qint64 size) {
-  if (get_current_tab_index() == 0 && size < large_file_threshold) render_data();
+  if (get_current_tab_index() == 0 && size < large_file_threshold) {
+    render_data();
+  } else if (!table_shows_chosen_font()) {
+    clear_glyphs();
+    font_info->clear();
+    render_font_path.clear();
+    render_font_face.reset();
+  }
 }
 
 void MainWindow::tab_changed(int index) {
-  if (index != 0 || font_path.isEmpty() || render_font_path == font_path) return;
+  if (index != 0 || font_path.isEmpty() || table_shows_chosen_font()) return;
   if (QFileInfo(font_path).size() < large_file_threshold) render_data();
 }
 

@@ -75,15 +75,22 @@ QString face_row(const glyphkiln::FaceNames& names, std::uint32_t index) {
          QLatin1Char(')');
 }
 
-// The path, and after it the name of the chosen face of a collection. Alone
-// they stay plain text for the label's automatic format; with the warning the
-// whole text is rich, so they are escaped there: a name holding "<" or "&"
-// would otherwise be read as markup and shown mangled.
-QString path_label_text(const QString& path, const QString& face_name, qint64 size) {
-  const QString shown = face_name.isEmpty() ? path : path + QStringLiteral(" — ") + face_name;
-  if (size <= MainWindow::large_file_threshold) return shown;
-  return shown.toHtmlEscaped() +
-         QStringLiteral(" <b style=\"color:red;\">%1</b>").arg(MainWindow::tr("size is large"));
+// The path, and after it the name of the chosen face of a collection, shown
+// as they are, never read as markup: a folder named "<b>odd</b>" must not
+// turn bold, nor a face named so. Alone they are plain text (the label's
+// automatic format would take them for rich text); with the warning the
+// whole text is rich, so they are escaped there.
+void show_path(QLabel* label, const QString& path, const QString& face_name, qint64 size) {
+  const QString shown = face_name.isEmpty() ? path : path + QStringLiteral(" \u2014 ") + face_name;
+  if (size <= MainWindow::large_file_threshold) {
+    label->setTextFormat(Qt::PlainText);
+    label->setText(shown);
+    return;
+  }
+  label->setTextFormat(Qt::RichText);
+  label->setText(
+      shown.toHtmlEscaped() +
+      QStringLiteral(" <b style=\"color:red;\">%1</b>").arg(MainWindow::tr("size is large")));
 }
 
 // A drop is only ever taken as a copy: a move would let the file manager
@@ -213,10 +220,7 @@ void MainWindow::select_font(const QString& path) {
   font_path = path;
   font_face = chosen->face;
   font = std::move(chosen->font);
-  filePath->setText(path_label_text(path, chosen->face_name, size));
-  // A face's name comes from the font file and is never read as markup.
-  filePath->setTextFormat(chosen->face && size <= large_file_threshold ? Qt::PlainText
-                                                                       : Qt::AutoText);
+  show_path(filePath, path, chosen->face_name, size);
   load_after_selection(size);
 }
 

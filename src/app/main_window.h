@@ -13,6 +13,8 @@
 #include "font.h"
 #include "glyph_record.h"
 
+class Base64View;
+class GlyphSearchBox;
 class QComboBox;
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -122,6 +124,10 @@ class MainWindow : public QMainWindow {
   // Empties the glyph table and what hangs on its rows: the checked glyphs
   // and the font the rows kept alive.
   void clear_glyphs();
+  // Whether the glyph table was last filled for the chosen font (and face).
+  bool table_shows_chosen_font() const {
+    return render_font_path == font_path && render_font_face == font_face;
+  }
 
   // The chosen file, and the one font the window holds open from it: opened
   // by the selection, then replaced by each glyph-table load with the font
@@ -130,8 +136,11 @@ class MainWindow : public QMainWindow {
   // Which face of the collection at font_path; none for a single font.
   std::optional<std::uint32_t> font_face;
   glyphkiln::FontPtr font;
-  // The font_path the glyph table was last filled for.
+  // The font_path the glyph table was last filled for; empty again once a
+  // new font that is not loaded at once has emptied it. With it the face,
+  // for another face of the same collection is another font.
   QString render_font_path;
+  std::optional<std::uint32_t> render_font_face;
   QWidget* central_widget = nullptr;
   QPushButton* button = nullptr;
   QLabel* filePath = nullptr;
@@ -141,8 +150,9 @@ class MainWindow : public QMainWindow {
   QTableView* table_view = nullptr;
   QList<CheckedEntry> checked_rows;
   QLabel* font_info = nullptr;
+  GlyphSearchBox* glyph_search = nullptr;
 
   QTextEdit* tab2_text_edit = nullptr;
   QComboBox* tab3_comboBox = nullptr;
-  QTextEdit* base64_text_edit = nullptr;
+  Base64View* base64_text_edit = nullptr;
 };

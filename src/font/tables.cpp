@@ -251,14 +251,15 @@ const NameRecord* preferred_name(const std::vector<NameRecord>& records, std::ui
 }
 
 Result<Os2Metrics> read_os2(Bytes os2) {
-  // Version 0 as Microsoft first shipped it is 78 bytes; every field we read
-  // lies inside those.
   Reader reader(os2);
   Os2Metrics metrics;
-  if (!reader.skip(4) || !reader.read(metrics.weight_class) || !reader.seek(68) ||
-      !reader.read(metrics.typo_ascender) || !reader.read(metrics.typo_descender) ||
-      !reader.skip(2) || !reader.read(metrics.win_ascent) || !reader.read(metrics.win_descent))
+  if (!reader.skip(4) || !reader.read(metrics.weight_class))
     return Failure{"the 'OS/2' table is truncated"};
+  Os2Metrics::Typo typo;
+  if (reader.seek(68) && reader.read(typo.ascender) && reader.read(typo.descender))
+    metrics.typo = typo;
+  Os2Metrics::Win win;
+  if (reader.seek(74) && reader.read(win.ascent) && reader.read(win.descent)) metrics.win = win;
   return metrics;
 }
 

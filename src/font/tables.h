@@ -3,6 +3,7 @@
 // bytes and either gives its fields or says which field is wrong.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,13 +63,24 @@ std::u16string decode_utf16be(Bytes bytes);
 
 // --- OS/2 and hhea -----------------------------------------------------------
 
+// The OS/2 fields the product reads. The table has grown with its versions
+// and old tools wrote short ones (version 0 as Apple first described it is 68
+// bytes and ends before the typo metrics), so each group is there when the
+// table's length covers it.
 struct Os2Metrics {
-  std::uint16_t weight_class = 0;   // usWeightClass
-  std::int16_t typo_ascender = 0;   // sTypoAscender
-  std::int16_t typo_descender = 0;  // sTypoDescender
-  std::uint16_t win_ascent = 0;     // usWinAscent
-  std::uint16_t win_descent = 0;    // usWinDescent
+  struct Typo {
+    std::int16_t ascender = 0;   // sTypoAscender
+    std::int16_t descender = 0;  // sTypoDescender
+  };
+  struct Win {
+    std::uint16_t ascent = 0;   // usWinAscent
+    std::uint16_t descent = 0;  // usWinDescent
+  };
+  std::uint16_t weight_class = 0;  // usWeightClass
+  std::optional<Typo> typo;
+  std::optional<Win> win;
 };
+// Refuses only a table too short to hold usWeightClass.
 Result<Os2Metrics> read_os2(Bytes os2);
 
 struct HheaMetrics {

@@ -166,13 +166,19 @@ Result<std::size_t> check_table_layout(const std::vector<WoffEntry>& entries, By
   return expected;
 }
 
-// A metadata or private data block: present when either field is set, and
+// A metadata or private data block: present when its offset is set, and
 // then it must begin exactly at `expected`. Returns where it ends padded,
 // which lies past the end of the file when the block is the last thing in
 // it and unpadded: a block that follows it there is outside the file.
+//
+// An offset of 0 means no block, whatever the length says: OTS, through
+// which the browsers load web fonts, reads it so and opens the font, and as
+// we never read the block, refusing the font for it would only cost the user
+// a good font. A set offset with a length of 0 is an empty block, which must
+// still sit where the layout puts it, as OTS also requires.
 Result<std::size_t> check_block(const char* name, std::uint32_t offset, std::uint32_t length,
                                 std::size_t expected, Bytes file) {
-  if (offset == 0 && length == 0) return expected;
+  if (offset == 0) return expected;
   if (offset < expected)
     return Failure{std::string("the WOFF ") + name + " overlaps the data before it"};
   if (offset > expected)

@@ -14,9 +14,9 @@ void append_int(std::string& out, long value) {
 std::string document(const Font& font, std::uint32_t glyph) {
   long ascender = font.hhea().ascent;
   long descender = font.hhea().descent;
-  if (const auto& os2 = font.os2()) {
-    ascender = os2->typo_ascender;
-    descender = os2->typo_descender;
+  if (font.os2() && font.os2()->typo) {
+    ascender = font.os2()->typo->ascender;
+    descender = font.os2()->typo->descender;
   }
   std::string out;
   out.reserve(256);

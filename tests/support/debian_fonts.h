@@ -23,6 +23,9 @@ inline constexpr DebianFont kDejaVuSansWoff2{"/usr/share/fonts/woff2/dejavu/Deja
                                              "fonts-dejavu-web"};
 inline constexpr DebianFont kCantarell{"/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf",
                                        "fonts-cantarell"};
+// 4 MB, 49,382 glyphs: a large font that is still quick to read.
+inline constexpr DebianFont kDroidSansFallback{
+    "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", "fonts-droid-fallback"};
 
 // Empty when every one of `fonts` is installed; otherwise a sentence naming
 // the missing files and the packages to install.

@@ -621,7 +621,9 @@ ByteBuffer build_os2(const FontSpec& spec, const Os2Spec& os2) {
     out.u16(0);       // usLowerOpticalPointSize
     out.u16(0xFFFF);  // usUpperOpticalPointSize
   }
-  return out.take();
+  ByteBuffer table = out.take();
+  if (os2.length) table.resize(*os2.length);
+  return table;
 }
 
 }  // namespace

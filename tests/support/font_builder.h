@@ -85,6 +85,9 @@ struct Os2Spec {
   std::int16_t typo_descender = -200;
   std::uint16_t win_ascent = 1000;
   std::uint16_t win_descent = 200;
+  // When set, the table is cut to this many bytes, as older tools wrote
+  // version 0 (68 bytes, ending before the typo metrics).
+  std::optional<std::size_t> length = std::nullopt;
 };
 
 struct FontSpec {
