@@ -100,6 +100,29 @@ struct Parsed {
   int exit_code = kExitOk;
 };
 
+// The values of the options after FONT, each given at most once; the name of
+// an argument that is none of them, or is one given again.
+struct Options {
+  std::optional<std::string_view> text, output, face;
+  std::optional<std::string> unexpected;
+};
+
+Options read_options(const std::vector<std::string>& arguments) {
+  Options options;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument.starts_with(kTextOption) && !options.text)
+      options.text = argument.substr(kTextOption.size());
+    else if (argument.starts_with(kOutputOption) && !options.output)
+      options.output = argument.substr(kOutputOption.size());
+    else if (argument.starts_with(kFaceOption) && !options.face)
+      options.face = argument.substr(kFaceOption.size());
+    else
+      return {{}, {}, {}, arguments[i]};
+  }
+  return options;
+}
+
 Parsed parse(const std::vector<std::string>& arguments) {
   if (arguments.size() == 1 && arguments[0] == "--version") {
     std::puts("glyphkiln-subset " GLYPHKILN_VERSION);
@@ -111,33 +134,21 @@ Parsed parse(const std::vector<std::string>& arguments) {
   }
   if (arguments.size() != 3 && arguments.size() != 4)
     return {std::nullopt, usage_error("expected three arguments, or four with --face-index")};
+  const Options options = read_options(arguments);
+  if (options.unexpected)
+    return {std::nullopt, usage_error("unexpected argument '" + *options.unexpected + "'")};
+  if (!options.text || !options.output)
+    return {std::nullopt, usage_error("expected both --text and --output-file")};
   Request request;
   request.font_path = path_argument(arguments[0]);
-  std::optional<std::string_view> text, output, face;
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (argument.starts_with(kTextOption) && !text)
-      text = argument.substr(kTextOption.size());
-    else if (argument.starts_with(kOutputOption) && !output)
-      output = argument.substr(kOutputOption.size());
-    else if (argument.starts_with(kFaceOption) && !face)
-      face = argument.substr(kFaceOption.size());
-    else
-      return {std::nullopt, usage_error("unexpected argument '" + arguments[i] + "'")};
-  }
-  if (!text || !output)
-    return {std::nullopt, usage_error("expected both --text and --output-file")};
-  if (face) {
-    request.face = face_number(*face);
-    if (!request.face)
-      return {std::nullopt, usage_error("the --face-index value is not a face number")};
-  }
   if (request.font_path.isEmpty()) return {std::nullopt, usage_error("the font path is empty")};
-  if (output->empty()) return {std::nullopt, usage_error("the output path is empty")};
-  std::optional<std::u32string> characters = decode_characters(*text);
+  if (options.output->empty()) return {std::nullopt, usage_error("the output path is empty")};
+  if (options.face && !(request.face = face_number(*options.face)))
+    return {std::nullopt, usage_error("the --face-index value is not a face number")};
+  std::optional<std::u32string> characters = decode_characters(*options.text);
   if (!characters) return {std::nullopt, usage_error("the --text value is not valid UTF-8")};
   request.characters = std::move(*characters);
-  request.output_path = path_argument(std::string(*output));
+  request.output_path = path_argument(std::string(*options.output));
   return {std::move(request), kExitOk};
 }
 
