@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "collection.h"
 #include "container.h"
 #include "convert_font.h"
 #include "debian_fonts.h"
@@ -149,12 +150,15 @@ void TestConvertFont::failure_names_its_step_and_keeps_the_target_data() {
   QTest::newRow("source is no font")
       << place(QStringLiteral("notes.ttf"), ByteBuffer{'P', 'K', 3, 4}) << Container::Woff << false
       << Step::Read << "the file is not a font: it starts with 'PK'";
-  QTest::newRow("source is a collection")
-      << place(QStringLiteral("pair.ttc"), ByteBuffer{'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 0})
+  QTest::newRow("source is a collection, no face chosen")
+      << place(QStringLiteral("pair.ttc"), test::build_collection({built_, built_}))
       << Container::Woff2 << false << Step::Read << kCollectionReason;
-  QTest::newRow("source has no tables to convert")
+  QTest::newRow("source is a collection of no faces")
+      << place(QStringLiteral("none.ttc"), ByteBuffer{'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 0})
+      << Container::Woff2 << false << Step::Read << "the collection holds no faces";
+  QTest::newRow("source has no tables")
       << place(QStringLiteral("empty.ttf"), ByteBuffer{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
-      << Container::Woff << false << Step::Convert << "the font has no tables";
+      << Container::Woff << false << Step::Read << "the font has no tables";
   QTest::newRow("target name taken by a folder")
       << ttf << Container::Woff << true << Step::Write << "";
 }

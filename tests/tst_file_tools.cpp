@@ -25,6 +25,7 @@
 #include "debian_fonts.h"
 #include "dialog_driver.h"
 #include "fake_opener.h"
+#include "font_builder.h"
 #include "font_to_base64.h"
 #include "main_window.h"
 #include "sub_font.h"
@@ -60,12 +61,26 @@ Run run(const QString& program, const QStringList& arguments) {
           process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
-QJsonObject font_facts(const QString& path, const QString& chars = {}) {
-  const Run facts = run(QStringLiteral("/usr/bin/python3"), {kFontFacts, path, chars});
+QJsonObject font_facts(const QString& path, const QString& chars = {},
+                       const QStringList& options = {}) {
+  const Run facts = run(QStringLiteral("/usr/bin/python3"),
+                        QStringList{kFontFacts} + options + QStringList{path, chars});
   if (facts.exit_code != 0)
     qWarning("fontTools cannot read %s: %s", qPrintable(path), facts.err.constData());
   return QJsonDocument::fromJson(facts.out).object();
 }
+
+// What fontTools reads of face `face` of the collection at `path`.
+QJsonObject face_facts(const QString& path, int face, const QString& chars = {}) {
+  return font_facts(path, chars,
+                    {QStringLiteral("--face"), QString::number(face), QStringLiteral("--digests")});
+}
+
+#define VERIFY_OTS_ACCEPTS(path)                                   \
+  do {                                                             \
+    const Run ots = run(QStringLiteral("ots-sanitize"), {path});   \
+    QVERIFY2(ots.exit_code == 0, (ots.out + ots.err).constData()); \
+  } while (false)
 
 QByteArray read_all(const QString& path) {
   QFile file(path);
@@ -126,6 +141,9 @@ class TestFileTools : public QObject {
   void copy_copies_what_the_area_holds();
   void copy_leaves_out_the_line_breaks_of_an_edited_text();
   void base64_read_failure_is_told_once();
+
+  void face_of_a_collection_is_the_font_in_every_tab_data();
+  void face_of_a_collection_is_the_font_in_every_tab();
 
  private:
   // A fresh folder inside the scratch folder.
@@ -746,6 +764,94 @@ void TestFileTools::base64_read_failure_is_told_once() {
            QStringList{QStringLiteral("Cannot read %1: No such file or directory.").arg(font)});
   QCOMPARE(area->toPlainText(), QStringLiteral("earlier text"));
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
+}
+
+// ---------------------------------------------------------------------------
+// A face of a collection
+
+void TestFileTools::face_of_a_collection_is_the_font_in_every_tab_data() {
+  QTest::addColumn<int>("face");
+  QTest::addColumn<QString>("stem");
+  QTest::addColumn<QString>("subset_extension");
+  QTest::addColumn<QString>("text");
+  // The PostScript name "Builder Test:Regular" has a space and a colon, both
+  // outside A-Z a-z 0-9 - _.
+  QTest::newRow("TrueType face") << 0 << "Builder_Test_Regular"
+                                 << ".ttf"
+                                 << "Ab";
+  QTest::newRow("CFF face") << 1 << "Cantarell-Regular"
+                            << ".otf"
+                            << "Ag?";
+}
+
+// A collection built here of a small TrueType font and Cantarell (CFF): the
+// face picked is what the Filter, Convert and Base64 tabs write, each output
+// a single font named after the face, read back by fontTools and accepted
+// by ots-sanitize.
+void TestFileTools::face_of_a_collection_is_the_font_in_every_tab() {
+  QFETCH(int, face);
+  QFETCH(QString, stem);
+  QFETCH(QString, subset_extension);
+  QFETCH(QString, text);
+  glyphkiln::test::FontSpec truetype = glyphkiln::test::simple_font({{U'A', "A"}, {U'b', "b"}});
+  truetype.names = {{3, 1, 0x409, 4, "Builder Test Regular", std::nullopt},
+                    {3, 1, 0x409, 6, "Builder Test:Regular", std::nullopt}};
+  const QByteArray cantarell = read_all(kCantarell);
+  const glyphkiln::ByteBuffer pair = glyphkiln::test::build_collection(
+      {glyphkiln::test::build_font(truetype),
+       glyphkiln::ByteBuffer(cantarell.begin(), cantarell.end())});
+  const QString collection = scratch_.filePath(QStringLiteral("Pair.ttc"));
+  write_all(collection,
+            QByteArray(reinterpret_cast<const char*>(pair.data()), qsizetype(pair.size())));
+  const QJsonObject expected = face_facts(collection, face, text);
+  QVERIFY(!expected.isEmpty());
+
+  dialogs_->answer_file_dialog(collection);
+  dialogs_->answer_face_dialog(face);
+  window_->openFileDialog();
+  QCOMPARE(window_->fontFace(), std::optional<std::uint32_t>(face));
+
+  // Filter: the face's requested characters, in a plain font of its own.
+  const QString subset_out = make_folder(QStringLiteral("face-subset"));
+  window_->findChild<QTextEdit*>(QStringLiteral("tab2_text_edit"))->setPlainText(text);
+  dialogs_->answer_folder_dialog(subset_out);
+  click("filter_start_button");
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  QCOMPARE(entries(subset_out), QStringList{stem + QStringLiteral("-min") + subset_extension});
+  const QString subset = subset_out + u'/' + stem + QStringLiteral("-min") + subset_extension;
+  VERIFY_OTS_ACCEPTS(subset);
+  const QJsonObject subset_facts = font_facts(subset, text);  // fails on a collection
+  QCOMPARE(subset_facts[QStringLiteral("flavor")].toString(), QStringLiteral("sfnt"));
+  QCOMPARE(subset_facts[QStringLiteral("mapped")].toString(), text);
+  QCOMPARE(subset_facts[QStringLiteral("names")], expected[QStringLiteral("names")]);
+
+  // Convert: the face whole, in each container.
+  for (const QString& format :
+       {QStringLiteral("woff2"), QStringLiteral("woff"), QStringLiteral("ttf")}) {
+    const QString out = make_folder(QStringLiteral("face-") + format);
+    window_->findChild<QComboBox*>(QStringLiteral("tab3_comboBox"))->setCurrentText(format);
+    dialogs_->answer_folder_dialog(out);
+    click("convert_start_button");
+    QCOMPARE(dialogs_->message_texts(), QStringList{});
+    QCOMPARE(entries(out), QStringList{stem + u'.' + format});
+    const QString converted = out + u'/' + stem + u'.' + format;
+    VERIFY_OTS_ACCEPTS(converted);
+    const QJsonObject facts = font_facts(converted, text);
+    for (const char* fact : {"glyph_order", "cmap", "hmtx", "outlines", "names", "mapped"})
+      QCOMPARE(facts[QLatin1String(fact)], expected[QLatin1String(fact)]);
+  }
+
+  // Base64: a plain font whose tables are the face's, byte for byte.
+  click("base64_get_button");
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  const QByteArray decoded = QByteArray::fromBase64(QApplication::clipboard()->text().toLatin1());
+  QVERIFY(!decoded.startsWith("ttcf"));
+  const QString from_base64 = scratch_.filePath(QStringLiteral("from-base64.otf"));
+  write_all(from_base64, decoded);
+  VERIFY_OTS_ACCEPTS(from_base64);
+  const QJsonObject base64_facts = font_facts(from_base64, {}, {QStringLiteral("--digests")});
+  QCOMPARE(base64_facts[QStringLiteral("table_digests")],
+           expected[QStringLiteral("table_digests")]);
 }
 
 QTEST_MAIN(TestFileTools)

@@ -1,6 +1,7 @@
 // Damaged fonts through every way into the program, as a user would take
-// them: choose the file, load its glyphs, export a glyph, subset, convert to
-// each format and take its Base64. Each step must end in a result or in one
+// them: choose the file (for a collection, its second face), load its
+// glyphs, export a glyph, subset, convert to each format and take its
+// Base64. Each step must end in a result or in one
 // message box, never a crash or a hang (run under the sanitizers in CI).
 //
 // CI runs a sample of the variants; GLYPHKILN_HOSTILE_ALL=1 runs all of them
@@ -62,8 +63,8 @@ void TestHostile::every_step_ends_in_a_result_or_one_message_data() {
   const std::size_t stride = all ? 1 : 61;
   const QDir seeds(QStringLiteral(GLYPHKILN_SOURCE_DIR "/fuzz/seeds"));
   for (const QString& name :
-       seeds.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.woff"),
-                        QStringLiteral("*.woff2")})) {
+       seeds.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc"),
+                        QStringLiteral("*.woff"), QStringLiteral("*.woff2")})) {
     auto source = read_file(seeds.filePath(name));
     QVERIFY(source.ok());
     const std::vector<HostileFile> variants = hostile_variants(*source);
@@ -103,6 +104,8 @@ void TestHostile::every_step_ends_in_a_result_or_one_message() {
   bool opened = false;
   QVERIFY(at_most_one_message("choosing the font", [&](DialogDriver& dialogs) {
     dialogs.answer_file_dialog(font_path);
+    // Taken only if the file still reads as a collection.
+    dialogs.answer_face_dialog(1);
     window.openFileDialog();
     opened = dialogs.messages().isEmpty();
   }));

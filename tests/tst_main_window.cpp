@@ -4,9 +4,11 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -19,10 +21,13 @@
 #include <QtTest>
 #include <cstdio>
 
+#include "app_arguments.h"
 #include "build_settings.h"
+#include "collection.h"
 #include "container.h"
 #include "dialog_driver.h"
 #include "font_builder.h"
+#include "identity.h"
 #include "main_window.h"
 
 using glyphkiln::test::DialogDriver;
@@ -83,6 +88,67 @@ int table_rows(MainWindow& window) {
   return view != nullptr && view->model() != nullptr ? view->model()->rowCount() : -1;
 }
 
+// A face of the test collection: its style names it, and it has one glyph
+// besides .notdef and "A" for each letter of `extra`.
+glyphkiln::ByteBuffer styled_face(const std::string& style, const std::string& extra) {
+  using namespace glyphkiln::test;
+  std::vector<std::pair<char32_t, std::string>> glyphs{{U'A', "A"}};
+  for (char letter : extra) glyphs.emplace_back(char32_t(letter), std::string(1, letter));
+  FontSpec spec = simple_font(std::move(glyphs));
+  spec.names = {{3, 1, 0x409, 4, "Pair " + style, std::nullopt},
+                {3, 1, 0x409, 6, "Pair-" + style, std::nullopt}};
+  return build_font(spec);
+}
+
+// A drop on the window as the toolkit delivers it: the drag enters, then
+// the data is dropped, the file manager proposing to move it.
+bool drop_on(MainWindow& window, const QList<QUrl>& urls, Qt::DropAction* taken_as) {
+  QMimeData data;
+  data.setUrls(urls);
+  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+  QDragEnterEvent enter(QPoint(20, 20), offered, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.setDropAction(Qt::MoveAction);
+  QApplication::sendEvent(&window, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(20, 20), offered, &data, Qt::LeftButton, Qt::NoModifier);
+  drop.setDropAction(Qt::MoveAction);
+  QApplication::sendEvent(&window, &drop);
+  *taken_as = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+  return true;
+}
+
+struct ProgramRun {
+  QByteArray out;
+  QByteArray err;
+  int exit_code = -1;  // -1: still running when stopped
+};
+
+// The program as a file manager starts it, in `folder`, until it ends or has
+// printed `wait_for` (then it is stopped: the window would wait for a user).
+ProgramRun run_program(const QStringList& arguments, const QString& folder,
+                       const QByteArray& wait_for = {}) {
+  QProcess program;
+  program.setWorkingDirectory(folder);
+  program.start(QStringLiteral(GLYPHKILN_PROGRAM), arguments);
+  ProgramRun run;
+  QDeadlineTimer deadline(60'000);
+  while (!deadline.hasExpired()) {
+    if (program.waitForFinished(50)) {
+      run.exit_code = program.exitCode();
+      break;
+    }
+    run.out += program.readAllStandardOutput();
+    if (!wait_for.isEmpty() && run.out.contains(wait_for)) break;
+  }
+  if (program.state() != QProcess::NotRunning) {
+    program.kill();
+    program.waitForFinished();
+  }
+  run.out += program.readAllStandardOutput();
+  run.err = program.readAllStandardError();
+  return run;
+}
+
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -113,6 +179,18 @@ class TestMainWindow : public QObject {
   void selection_prints_two_console_lines_data();
   void selection_prints_two_console_lines();
 
+  void dropped_file_is_chosen_and_others_refused_data();
+  void dropped_file_is_chosen_and_others_refused();
+  void font_argument_is_the_one_path_data();
+  void font_argument_is_the_one_path();
+  void program_starts_with_the_font_it_is_given_data();
+  void program_starts_with_the_font_it_is_given();
+  void path_that_is_no_readable_file_is_told_once();
+
+  void collection_asks_which_face_to_open_data();
+  void collection_asks_which_face_to_open();
+  void another_face_of_the_same_collection_is_another_font();
+
  private:
   QString write_fixture(const QString& name, const QByteArray& bytes);
   // Chooses `path` through the top-bar button and checks that the dialog
@@ -123,6 +201,7 @@ class TestMainWindow : public QObject {
   QByteArray font_bytes_;
   QString small_font_;
   QString other_font_;
+  QString collection_;  // faces "Pair Regular" (2 glyphs) and "Pair <b>Bold</b>" (4 glyphs)
   QList<QUrl> opened_urls_;
 };
 
@@ -144,6 +223,12 @@ void TestMainWindow::initTestCase() {
       write_fixture(QStringLiteral("Other.ttf"),
                     QByteArray(reinterpret_cast<const char*>(two.data()), qsizetype(two.size())));
   QVERIFY(!small_font_.isEmpty() && !other_font_.isEmpty());
+  const glyphkiln::ByteBuffer pair =
+      build_collection({styled_face("Regular", ""), styled_face("<b>Bold</b>", "BC")});
+  collection_ =
+      write_fixture(QStringLiteral("Pair.ttc"),
+                    QByteArray(reinterpret_cast<const char*>(pair.data()), qsizetype(pair.size())));
+  QVERIFY(!collection_.isEmpty());
 }
 
 void TestMainWindow::choose(MainWindow& window, DialogDriver& dialogs, const QString& path) {
@@ -297,7 +382,12 @@ void TestMainWindow::menu_entry_and_button_choose_the_same_way() {
 
   const DialogDriver::FileDialogSeen& seen = dialogs.file_dialogs().back();
   QCOMPARE(seen.caption, QStringLiteral("Select font file"));
-  QCOMPARE(seen.filters, QStringList{QStringLiteral("TTF Files (*.ttf *.woff *.woff2)")});
+  // The web formats first, selected; then every font file read, and any file.
+  QCOMPARE(seen.filters,
+           (QStringList{QStringLiteral("TTF Files (*.ttf *.woff *.woff2)"),
+                        QStringLiteral("All Fonts (*.ttf *.otf *.ttc *.otc *.woff *.woff2)"),
+                        QStringLiteral("All Files (*)")}));
+  QCOMPARE(seen.selected_filter, QStringLiteral("TTF Files (*.ttf *.woff *.woff2)"));
   QCOMPARE(seen.accept_mode, QFileDialog::AcceptOpen);
   QCOMPARE(seen.file_mode, QFileDialog::ExistingFile);
   QCOMPARE(window.fontPath(), other_font_);
@@ -403,6 +493,8 @@ void TestMainWindow::unopenable_file_leaves_previous_choice_whole_data() {
       << "notes.ttf" << QByteArray("hello\n") << true;
   QTest::newRow("empty file after a good font") << "empty.woff" << QByteArray() << true;
   QTest::newRow("truncated WOFF2 as first choice") << "First.woff2" << truncated << false;
+  QTest::newRow("collection of no faces after a good font")
+      << "None.ttc" << QByteArray("ttcf\0\1\0\0\0\0\0\0", 12) << true;
 }
 
 void TestMainWindow::unopenable_file_leaves_previous_choice_whole() {
@@ -456,6 +548,193 @@ void TestMainWindow::selection_prints_two_console_lines() {
   window.openFileDialog();
   const QByteArray printed = capture.finish();
   QCOMPARE(printed, prints ? console_lines(QFileInfo(path).size(), path) : QByteArray());
+}
+
+void TestMainWindow::dropped_file_is_chosen_and_others_refused_data() {
+  QTest::addColumn<QList<QUrl>>("urls");
+  QTest::addColumn<QString>("message");  // empty: the file is chosen
+  QTest::newRow("one font file") << QList<QUrl>{QUrl::fromLocalFile(small_font_)} << QString();
+  QTest::newRow("two font files")
+      << QList<QUrl>{QUrl::fromLocalFile(small_font_), QUrl::fromLocalFile(other_font_)}
+      << "Cannot open the 2 dropped files: Glyphkiln opens one font at a time.";
+  QTest::newRow("an address that is not a file")
+      << QList<QUrl>{QUrl(QStringLiteral("https://fonts.example.org/Font.ttf"))}
+      << "Cannot open https://fonts.example.org/Font.ttf: only a file on this computer can be "
+         "opened.";
+}
+
+// A drop is taken in while it is dragged, whatever it holds, so that a
+// refusal can say why; one local file is chosen exactly as from the dialog,
+// and only ever copied, never moved, by the file manager.
+void TestMainWindow::dropped_file_is_chosen_and_others_refused() {
+  QFETCH(QList<QUrl>, urls);
+  QFETCH(QString, message);
+  MainWindow window;
+  DialogDriver dialogs;
+  QVERIFY(window.acceptDrops());
+  choose(window, dialogs, other_font_);
+  const int rows_before = table_rows(window);
+  dialogs.clear();
+
+  StdoutCapture capture;
+  Qt::DropAction taken_as = Qt::IgnoreAction;
+  QVERIFY2(drop_on(window, urls, &taken_as), "the drag was not taken in");
+  if (message.isEmpty()) {
+    QCOMPARE(taken_as, Qt::CopyAction);
+    QTRY_COMPARE(window.fontPath(), small_font_);
+    QCOMPARE(capture.finish(), console_lines(QFileInfo(small_font_).size(), small_font_));
+    QCOMPARE(path_label(window)->text(), small_font_);
+    QCOMPARE(table_rows(window), 2);  // loaded at once, as after the dialog
+    QVERIFY(dialogs.messages().isEmpty());
+    return;
+  }
+  QCOMPARE(taken_as, Qt::IgnoreAction);
+  QTRY_COMPARE(dialogs.message_texts(), QStringList{message});
+  QCOMPARE(capture.finish(), QByteArray());
+  QCOMPARE(window.fontPath(), other_font_);
+  QCOMPARE(path_label(window)->text(), other_font_);
+  QCOMPARE(table_rows(window), rows_before);
+}
+
+void TestMainWindow::font_argument_is_the_one_path_data() {
+  QTest::addColumn<QStringList>("arguments");  // after the program's name
+  QTest::addColumn<QString>("path");           // relative to the working folder
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("no argument") << QStringList{} << QString() << QString();
+  QTest::newRow("a relative path") << QStringList{"Font.ttf"} << "Font.ttf" << QString();
+  QTest::newRow("an absolute path")
+      << QStringList{"/usr/share/x.ttf"} << "/usr/share/x.ttf" << QString();
+  QTest::newRow("an option the toolkit left is not a path")
+      << QStringList{"-qmljsdebugger=port:1", "Font.ttf"} << "Font.ttf" << QString();
+  QTest::newRow("after --, a name starting with - is a path")
+      << QStringList{"--", "-dash.ttf"} << "-dash.ttf" << QString();
+  QTest::newRow("two paths") << QStringList{"a.ttf", "b.ttf"} << QString()
+                             << "give one font at a time (2 were given)";
+}
+
+void TestMainWindow::font_argument_is_the_one_path() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, path);
+  QFETCH(QString, reason);
+  const glyphkiln::Result<std::optional<QString>> font =
+      font_argument(QStringList{QStringLiteral("glyphkiln")} + arguments);
+  QCOMPARE(QString::fromStdString(font.reason()), reason);
+  if (!font) return;
+  QCOMPARE(font->has_value(), !path.isEmpty());
+  if (!path.isEmpty()) QCOMPARE(**font, QDir::current().absoluteFilePath(path));
+}
+
+void TestMainWindow::program_starts_with_the_font_it_is_given_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QByteArray>("printed");  // on standard output, in full or until stopped
+  QTest::addColumn<int>("exit_code");       // -1: still running, showing the window
+  const QString folder = QFileInfo(small_font_).path();
+  QTest::newRow("a font path, relative to where it starts")
+      << QStringList{"-platform", "offscreen", "Small.ttf"}
+      << console_lines(QFileInfo(small_font_).size(), small_font_) << -1;
+  QTest::newRow("a missing path: the lines, then the window's message")
+      << QStringList{"-platform", "offscreen", "Missing.ttf"}
+      << console_lines(0, folder + QStringLiteral("/Missing.ttf")) << -1;
+  QTest::newRow("--version with a font: the version alone")
+      << QStringList{"--version", "Small.ttf"} << (name_and_version() + u'\n').toUtf8() << 0;
+  QTest::newRow("two fonts: refused before any window")
+      << QStringList{"-platform", "offscreen", "Small.ttf", "Other.ttf"} << QByteArray() << 2;
+}
+
+// The real program: the toolkit takes its own options out, and the path
+// left is chosen once the window is up.
+void TestMainWindow::program_starts_with_the_font_it_is_given() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QByteArray, printed);
+  QFETCH(int, exit_code);
+  const ProgramRun run = run_program(arguments, QFileInfo(small_font_).path(),
+                                     exit_code == -1 ? printed : QByteArray());
+  QCOMPARE(run.exit_code, exit_code);
+  QVERIFY2(run.out.endsWith(printed), run.out.constData());
+  if (exit_code == 2)
+    QVERIFY2(run.err.contains("glyphkiln: give one font at a time (2 were given)"),
+             run.err.constData());
+}
+
+void TestMainWindow::path_that_is_no_readable_file_is_told_once() {
+  MainWindow window;
+  DialogDriver dialogs;
+  window.select_font(QFileInfo(small_font_).path() + QStringLiteral("/Missing.ttf"));
+  QCOMPARE(dialogs.message_texts(),
+           QStringList{QStringLiteral("Cannot open Missing.ttf: No such file or directory.")});
+  QVERIFY(window.fontPath().isEmpty());
+  QCOMPARE(path_label(window)->text(), QStringLiteral("No font file selected"));
+}
+
+void TestMainWindow::collection_asks_which_face_to_open_data() {
+  QTest::addColumn<int>("face");  // -1: the face dialog is cancelled
+  QTest::newRow("second face picked") << 1;
+  QTest::newRow("face dialog cancelled, like the file dialog") << -1;
+}
+
+// Chosen in the dialog, the collection lists its faces by name with the
+// first selected; the face picked is then the font, its name after the path
+// as plain text.
+void TestMainWindow::collection_asks_which_face_to_open() {
+  QFETCH(int, face);
+  MainWindow window;
+  DialogDriver dialogs;
+  choose(window, dialogs, other_font_);
+  dialogs.clear();
+  dialogs.answer_file_dialog(collection_);
+  if (face < 0)
+    dialogs.cancel_next_dialog();
+  else
+    dialogs.answer_face_dialog(face);
+  window.openFileDialog();
+  QVERIFY(dialogs.all_answers_used());
+  QVERIFY(dialogs.messages().isEmpty());
+  QCOMPARE(dialogs.face_dialogs().size(), 1);
+  const DialogDriver::FaceDialogSeen& seen = dialogs.face_dialogs().front();
+  QCOMPARE(seen.caption, QStringLiteral("Choose a Face"));
+  QCOMPARE(
+      seen.question,
+      QStringLiteral("Pair.ttc is a font collection of 2 faces. Which one do you want to open?"));
+  QCOMPARE(seen.rows,
+           (QStringList{"Pair Regular (Pair-Regular)", "Pair <b>Bold</b> (Pair-<b>Bold</b>)"}));
+  QCOMPARE(seen.selected_row, 0);
+
+  if (face < 0) {
+    QCOMPARE(window.fontPath(), other_font_);
+    QCOMPARE(path_label(window)->text(), other_font_);
+    QCOMPARE(window.fontFace(), std::nullopt);
+    return;
+  }
+  QCOMPARE(window.fontPath(), collection_);
+  QCOMPARE(window.fontFace(), std::optional<std::uint32_t>(1));
+  QCOMPARE(window.currentFont()->face_index(), std::optional<std::uint32_t>(1));
+  QCOMPARE(path_label(window)->text(), collection_ + QStringLiteral(" \u2014 Pair <b>Bold</b>"));
+  QCOMPARE(path_label(window)->textFormat(), Qt::PlainText);
+  QCOMPARE(table_rows(window), 4);  // the face's glyphs, loaded at once
+  // "Load Glyphs" opens the same face again.
+  window.load_font_glyph();
+  QCOMPARE(table_rows(window), 4);
+  QVERIFY(dialogs.messages().isEmpty());
+}
+
+// The table follows the face, not only the file: face 0's rows must not stay
+// under a label naming face 1, and opening the Export tab loads face 1.
+void TestMainWindow::another_face_of_the_same_collection_is_another_font() {
+  MainWindow window;
+  DialogDriver dialogs;
+  auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabs"));
+  for (int face : {0, 1}) {
+    if (face == 1) tabs->setCurrentIndex(1);
+    dialogs.answer_file_dialog(collection_);
+    dialogs.answer_face_dialog(face);
+    window.openFileDialog();
+    QVERIFY(dialogs.all_answers_used());
+  }
+  QCOMPARE(table_rows(window), 0);
+  tabs->setCurrentIndex(0);
+  QCOMPARE(table_rows(window), 4);
+  QCOMPARE(window.currentFont()->face_index(), std::optional<std::uint32_t>(1));
+  QVERIFY(dialogs.messages().isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -43,7 +43,9 @@ const QString kNotoArabic =
     QStringLiteral("/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf");
 const QString kInter = QStringLiteral("/usr/share/fonts/truetype/inter-vf/Inter.var.ttf");
 // A CID-keyed CFF font: Noto Sans CJK SC, face 2 of the collection,
-// extracted by fontTools into the scratch folder (the tool takes one font).
+// extracted by fontTools into the scratch folder, so that the tests of such
+// fonts need no face index; face_of_a_collection_is_subset_alone takes it
+// from the collection itself.
 const QString kNotoCjkCollection =
     QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
 const QString kNotoCjk = QStringLiteral("@/NotoSansCJKsc-Regular.otf");
@@ -222,6 +224,7 @@ class TestSubsetTool : public QObject {
   void failure_exits_non_zero_with_a_reason_and_no_file_data();
   void failure_exits_non_zero_with_a_reason_and_no_file();
   void help_documents_the_exit_codes();
+  void face_of_a_collection_is_subset_alone();
 
  private:
   QString in_scratch(QString path) const;
@@ -708,6 +711,23 @@ void TestSubsetTool::failure_exits_non_zero_with_a_reason_and_no_file_data() {
   QTest::newRow("empty output path")
       << QStringList{kDejaVuTtf, text, QStringLiteral("--output-file=")} << 2
       << "the output path is empty";
+  QTest::newRow("collection without a face")
+      << QStringList{kNotoCjkCollection, text, out} << 1
+      << "the file is a font collection of 10 faces; choose one with --face-index=N, N from 0 "
+         "to 9";
+  QTest::newRow("face past the last of the collection")
+      << QStringList{kNotoCjkCollection, text, out, QStringLiteral("--face-index=99")} << 1
+      << "the collection holds 10 faces, numbered 0 to 9, so there is no face 99";
+  QTest::newRow("face 1 of a single font")
+      << QStringList{kDejaVuTtf, text, out, QStringLiteral("--face-index=1")} << 1
+      << "the file holds a single font, so there is no face 1";
+  QTest::newRow("face index that is no number")
+      << QStringList{kNotoCjkCollection, text, out, QStringLiteral("--face-index=-1")} << 2
+      << "the --face-index value is not a face number";
+  QTest::newRow("face index given twice")
+      << QStringList{kNotoCjkCollection, QStringLiteral("--face-index=1"), out,
+                     QStringLiteral("--face-index=2")}
+      << 2 << "unexpected argument '--face-index=2'";
 }
 
 void TestSubsetTool::failure_exits_non_zero_with_a_reason_and_no_file() {
@@ -741,6 +761,35 @@ void TestSubsetTool::help_documents_the_exit_codes() {
       QStringLiteral("usage: glyphkiln-subset FONT --text=CHARS --output-file=PATH")));
   for (const char* code : {"  0  ", "  1  ", "  2  "}) QVERIFY(text.contains(QLatin1String(code)));
   QVERIFY(text.contains(QLatin1String("glyphkiln-subset: warning: ")));
+}
+
+// The Simplified Chinese face of Debian's Noto Sans CJK collection, taken
+// from the collection as the Filter tab asks for it: a single CFF font with
+// the characters and the face's own 'name' table.
+void TestSubsetTool::face_of_a_collection_is_subset_alone() {
+  const QString text = QStringLiteral("永和九年");
+  const QString output = dir_.filePath(QStringLiteral("NotoSansCJKsc-Regular-min.otf"));
+  const Run result =
+      run(kTool, {kNotoCjkCollection, QStringLiteral("--text=") + text,
+                  QStringLiteral("--output-file=") + output, QStringLiteral("--face-index=2")});
+  QVERIFY2(result.exit_code == 0, result.err.constData());
+  QVERIFY2(warnings(result.err).isEmpty(), result.err.constData());
+  VERIFY_OTS_ACCEPTS(output);
+  const QJsonObject facts = font_facts(output, text);  // fontTools refuses a collection here
+  QCOMPARE(facts[QStringLiteral("flavor")].toString(), QStringLiteral("sfnt"));
+  QCOMPARE(facts[QStringLiteral("outline_format")].toString(), QStringLiteral("CFF"));
+  QCOMPARE(facts[QStringLiteral("mapped")].toString(), text);
+  // The face's 'name' records, read by fontTools from the collection itself.
+  const Run names =
+      run(kPython,
+          {QStringLiteral("-c"),
+           QStringLiteral("import json, sys; from fontTools.ttLib import TTFont; "
+                          "f = TTFont(sys.argv[1], fontNumber=2, lazy=True); "
+                          "print(json.dumps(sorted([r.platformID, r.platEncID, r.langID, r.nameID, "
+                          "r.toBytes().hex()] for r in f['name'].names)))"),
+           kNotoCjkCollection});
+  QVERIFY2(names.exit_code == 0, names.err.constData());
+  QCOMPARE(facts[QStringLiteral("names")], QJsonDocument::fromJson(names.out).array());
 }
 
 QTEST_GUILESS_MAIN(TestSubsetTool)

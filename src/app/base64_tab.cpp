@@ -51,7 +51,7 @@ void MainWindow::onGetBase64() {
   if (!font_guard()) return;
   const glyphkiln::Result<QString> text =
       glyphkiln::run_busy(this, tr("Reading the font…"),
-                          [path = font_path] { return glyphkiln::font_to_base64(path); });
+                          [source = font_source()] { return glyphkiln::font_to_base64(source); });
   if (!text) {
     show_message_box(failure_message(tr("Cannot read %1").arg(QDir::toNativeSeparators(font_path)),
                                      QString::fromStdString(text.reason())));

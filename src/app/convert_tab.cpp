@@ -59,13 +59,18 @@ void MainWindow::on_convert_click() {
   if (folder.isEmpty()) return;
   const glyphkiln::ConvertFormat& format =
       glyphkiln::kConvertFormats.at(static_cast<std::size_t>(tab3_comboBox->currentIndex()));
-  const QString target = folder + QLatin1Char('/') +
-                         glyphkiln::converted_file_name(font_path, QLatin1String(format.name));
+  const QString format_name = QLatin1String(format.name);
+  // A face of a collection is named after itself, not after the file.
+  const QString name = font_face
+                           ? glyphkiln::face_converted_file_name(*font, font_path, format_name)
+                           : glyphkiln::converted_file_name(font_path, format_name);
+  const QString target = folder + QLatin1Char('/') + name;
 
-  const std::optional<glyphkiln::ConvertFailure> failed = glyphkiln::run_busy(
-      this, tr("Converting the font…"), [source = font_path, target, container = format.container] {
-        return glyphkiln::convert_font(source, target, container);
-      });
+  const std::optional<glyphkiln::ConvertFailure> failed =
+      glyphkiln::run_busy(this, tr("Converting the font…"),
+                          [source = font_source(), target, container = format.container] {
+                            return glyphkiln::convert_font(source, target, container);
+                          });
   // As on the Filter tab, the folder opens only when it holds the new file.
   if (failed) {
     show_message_box(failure_message(what_failed(failed->step, font_path, target),

@@ -278,7 +278,8 @@ void MainWindow::initFirstUI() {
 // a readable font leaves the table and the checked glyphs as they were.
 void MainWindow::render_data() {
   render_font_path = font_path;
-  glyphkiln::FontPtr opened = open_font(font_path, tr("Cannot load the glyphs of %1"));
+  render_font_face = font_face;
+  glyphkiln::FontPtr opened = open_font(font_source(), tr("Cannot load the glyphs of %1"));
   if (!opened) return;
   font_info->setText(glyphkiln::summary_text(glyphkiln::get_font_info(*opened)));
 
@@ -321,15 +322,16 @@ void MainWindow::load_font_glyph() {
 void MainWindow::load_after_selection(qint64 size) {
   if (get_current_tab_index() == 0 && size < large_file_threshold) {
     render_data();
-  } else if (render_font_path != font_path) {
+  } else if (!table_shows_chosen_font()) {
     clear_glyphs();
     font_info->clear();
     render_font_path.clear();
+    render_font_face.reset();
   }
 }
 
 void MainWindow::tab_changed(int index) {
-  if (index != 0 || font_path.isEmpty() || render_font_path == font_path) return;
+  if (index != 0 || font_path.isEmpty() || table_shows_chosen_font()) return;
   if (QFileInfo(font_path).size() < large_file_threshold) render_data();
 }
 

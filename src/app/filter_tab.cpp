@@ -29,12 +29,15 @@ void MainWindow::save_files_sub() {
   if (!font_guard()) return;
   const QString folder = QFileDialog::getExistingDirectory(this, tr("Select Directory"));
   if (folder.isEmpty()) return;
-  const QString target = folder + QLatin1Char('/') + glyphkiln::subset_file_name(font_path);
+  // A face of a collection is named after itself, not after the file.
+  const QString name = font_face ? glyphkiln::face_subset_file_name(*font, font_path)
+                                 : glyphkiln::subset_file_name(font_path);
+  const QString target = folder + QLatin1Char('/') + name;
   const QString text = tab2_text_edit->toPlainText();
 
   const glyphkiln::Result<QStringList> made = glyphkiln::run_busy(
       this, tr("Subsetting the font…"),
-      [source = font_path, text, target] { return glyphkiln::sub_font(source, text, target); });
+      [source = font_source(), text, target] { return glyphkiln::sub_font(source, text, target); });
   // After a failure the folder stays closed: it holds nothing new, and a
   // file manager opening over the message would bury it.
   if (!made) {

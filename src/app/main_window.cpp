@@ -4,11 +4,15 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStringConverter>
 #include <QStyle>
@@ -21,6 +25,8 @@
 
 #include "build_settings.h"
 #include "desktop.h"
+#include "face_dialog.h"
+#include "font_file.h"
 #include "identity.h"
 
 namespace {
@@ -36,20 +42,64 @@ void print_selection(qint64 size, const QString& path) {
   out.flush();
 }
 
-// The path is shown as it is, never read as markup: a folder named
-// "<b>odd</b>" must not turn bold. Alone it is plain text (the label's
-// automatic format would take it for rich text); with the warning the whole
-// text is rich, so the path is escaped there.
-void show_path(QLabel* label, const QString& path, qint64 size) {
+// The open dialog's filters. The first, which the dialog selects, lists the
+// web formats; the others every font file Glyphkiln reads, and any file.
+QString font_file_filters() {
+  return QStringList{MainWindow::tr("TTF Files (*.ttf *.woff *.woff2)"),
+                     MainWindow::tr("All Fonts (*.ttf *.otf *.ttc *.otc *.woff *.woff2)"),
+                     MainWindow::tr("All Files (*)")}
+      .join(QStringLiteral(";;"));
+}
+
+// A name as the file stores it, made fit for one line of a label: a control
+// character (a line break would split the line) becomes a space.
+QString one_line(const std::u16string& name) {
+  QString text = QString::fromStdU16String(name);
+  for (QChar& c : text)
+    if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+  return text.simplified();
+}
+
+// A face as the path label names it: its full name, else its PostScript
+// name, else "Face N" (counted from 0, as --face-index counts).
+QString face_title(const glyphkiln::FaceNames& names, std::uint32_t index) {
+  if (!names.full_name.empty()) return one_line(names.full_name);
+  if (!names.postscript_name.empty()) return one_line(names.postscript_name);
+  return MainWindow::tr("Face %1").arg(index);
+}
+
+// A face as the face dialog lists it: "Full name (PostScript name)".
+QString face_row(const glyphkiln::FaceNames& names, std::uint32_t index) {
+  if (names.full_name.empty() || names.postscript_name.empty()) return face_title(names, index);
+  return one_line(names.full_name) + QStringLiteral(" (") + one_line(names.postscript_name) +
+         QLatin1Char(')');
+}
+
+// The path, and after it the name of the chosen face of a collection, shown
+// as they are, never read as markup: a folder named "<b>odd</b>" must not
+// turn bold, nor a face named so. Alone they are plain text (the label's
+// automatic format would take them for rich text); with the warning the
+// whole text is rich, so they are escaped there.
+void show_path(QLabel* label, const QString& path, const QString& face_name, qint64 size) {
+  const QString shown = face_name.isEmpty() ? path : path + QStringLiteral(" \u2014 ") + face_name;
   if (size <= MainWindow::large_file_threshold) {
     label->setTextFormat(Qt::PlainText);
-    label->setText(path);
+    label->setText(shown);
     return;
   }
   label->setTextFormat(Qt::RichText);
   label->setText(
-      path.toHtmlEscaped() +
+      shown.toHtmlEscaped() +
       QStringLiteral(" <b style=\"color:red;\">%1</b>").arg(MainWindow::tr("size is large")));
+}
+
+// A drop is only ever taken as a copy: a move would let the file manager
+// delete the user's font once the window has it.
+bool accept_as_copy(QDropEvent* event) {
+  if (!event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction)) return false;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
 }
 
 QUrl setting_url(const char* address) {
@@ -75,6 +125,10 @@ void MainWindow::initUI() {
     fusion->setParent(this);
     setStyle(fusion);
   }
+
+  // A font file dropped anywhere on the window opens it (dropEvent); the
+  // text areas of the Filter and Base64 tabs still take dropped text.
+  setAcceptDrops(true);
 
   central_widget = new QWidget(this);
   central_widget->setObjectName(QStringLiteral("central_widget"));
@@ -147,31 +201,97 @@ bool MainWindow::font_guard() {
   return false;
 }
 
+void MainWindow::openFileDialog() {
+  const QString path =
+      QFileDialog::getOpenFileName(this, tr("Select font file"), QString(), font_file_filters());
+  if (path.isEmpty()) return;
+  select_font(path);
+}
+
 // The font is opened before anything of the window changes: a file that is
 // not a font must not become the file every tab works on while the label and
 // the table still show the previous one.
-void MainWindow::openFileDialog() {
-  const QString path = QFileDialog::getOpenFileName(this, tr("Select font file"), QString(),
-                                                    tr("TTF Files (*.ttf *.woff *.woff2)"));
-  if (path.isEmpty()) return;
-
+void MainWindow::select_font(const QString& path) {
   const qint64 size = QFileInfo(path).size();
   print_selection(size, path);
 
-  glyphkiln::FontPtr opened = open_font(path, tr("Cannot open %1"));
-  if (!opened) return;
+  std::optional<ChosenFont> chosen = open_chosen_font(path);
+  if (!chosen) return;
   font_path = path;
-  font = std::move(opened);
-  show_path(filePath, path, size);
+  font_face = chosen->face;
+  font = std::move(chosen->font);
+  show_path(filePath, path, chosen->face_name, size);
   load_after_selection(size);
 }
 
-glyphkiln::FontPtr MainWindow::open_font(const QString& path, const QString& what) {
-  glyphkiln::Result<glyphkiln::FontPtr> opened = glyphkiln::Font::open(path);
+// The file is read once: a collection's list of faces and the face picked
+// from it come from the same bytes. Cancelling the face dialog is like
+// cancelling the file dialog: nothing changes.
+std::optional<MainWindow::ChosenFont> MainWindow::open_chosen_font(const QString& path) {
+  const QString what = tr("Cannot open %1").arg(QFileInfo(path).fileName());
+  glyphkiln::Result<glyphkiln::FontFile> file = glyphkiln::FontFile::read(path);
+  if (!file) {
+    show_message_box(failure_message(what, QString::fromStdString(file.reason())));
+    return std::nullopt;
+  }
+  ChosenFont chosen;
+  if (file->is_collection()) {
+    QStringList rows;
+    for (std::uint32_t face = 0; face < file->face_count(); ++face)
+      rows << face_row(file->face_names(face), face);
+    chosen.face = choose_face(this, QFileInfo(path).fileName(), rows);
+    if (!chosen.face) return std::nullopt;
+    chosen.face_name = face_title(file->face_names(*chosen.face), *chosen.face);
+  }
+  glyphkiln::Result<glyphkiln::FontPtr> opened = file->open(chosen.face);
+  if (!opened) {
+    show_message_box(failure_message(what, QString::fromStdString(opened.reason())));
+    return std::nullopt;
+  }
+  chosen.font = std::move(opened).value();
+  return chosen;
+}
+
+glyphkiln::FontPtr MainWindow::open_font(const glyphkiln::FontSource& source, const QString& what) {
+  glyphkiln::Result<glyphkiln::FontPtr> opened = glyphkiln::Font::open(source);
   if (opened.ok()) return std::move(opened).value();
-  show_message_box(failure_message(what.arg(QFileInfo(path).fileName()),
+  show_message_box(failure_message(what.arg(QFileInfo(source.path).fileName()),
                                    QString::fromStdString(opened.reason())));
   return nullptr;
+}
+
+// Any list of addresses is taken in while it is dragged, so that a drop the
+// window cannot open is told why rather than met with a bare no-entry cursor.
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  accept_as_copy(event);
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  accept_as_copy(event);
+}
+
+// The file manager waits until the drop returns, so what choosing the font
+// shows (the face dialog, a message) comes after it, from the event loop.
+// A drop that cannot be opened is not taken: the file manager then does
+// nothing with the files.
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty()) return;
+  if (urls.size() != 1 || !urls.front().isLocalFile() || !accept_as_copy(event)) event->ignore();
+  QMetaObject::invokeMethod(
+      this, [this, urls] { open_dropped(urls); }, Qt::QueuedConnection);
+}
+
+void MainWindow::open_dropped(const QList<QUrl>& urls) {
+  if (urls.size() != 1) {
+    show_message_box(failure_message(tr("Cannot open the %1 dropped files").arg(urls.size()),
+                                     tr("Glyphkiln opens one font at a time")));
+  } else if (!urls.front().isLocalFile()) {
+    show_message_box(failure_message(tr("Cannot open %1").arg(urls.front().toDisplayString()),
+                                     tr("only a file on this computer can be opened")));
+  } else {
+    select_font(urls.front().toLocalFile());
+  }
 }
 
 // Whether the browser could be started is not examined: there is nothing

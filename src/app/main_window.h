@@ -6,6 +6,9 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QUrl>
+#include <cstdint>
+#include <optional>
 
 #include "font.h"
 #include "glyph_record.h"
@@ -13,6 +16,9 @@
 class Base64View;
 class GlyphSearchBox;
 class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
 class QPushButton;
 class QStandardItem;
@@ -52,12 +58,16 @@ class MainWindow : public QMainWindow {
 
   // Read-only views of the window's state, for tests and tools.
   const QString& fontPath() const { return font_path; }
+  std::optional<std::uint32_t> fontFace() const { return font_face; }
   const QString& renderFontPath() const { return render_font_path; }
   const glyphkiln::FontPtr& currentFont() const { return font; }
   const QList<CheckedEntry>& checkedRows() const { return checked_rows; }
 
  public slots:
   void openFileDialog();
+  // The one way in for a font, shared by the file dialog, a drop on the
+  // window and a path given on the command line.
+  void select_font(const QString& path);
   void show_website();
   void open_documentation();
   void show_about();
@@ -75,6 +85,13 @@ class MainWindow : public QMainWindow {
   void onGetBase64();
   void onCopyBase64();
 
+ protected:
+  // One local file dropped anywhere on the window is chosen as from the
+  // dialog; anything else dropped is refused with a message.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
   void initUI();
   void initMenu();
@@ -86,9 +103,20 @@ class MainWindow : public QMainWindow {
   // The font guard: true when a font has been chosen; otherwise tells the
   // user "You need to choose a font first" and returns false.
   bool font_guard();
-  // The font at `path`, or nothing after telling the user why not, with
+  // The chosen font, or face of a collection, as every tab names it.
+  glyphkiln::FontSource font_source() const { return {font_path, font_face}; }
+  // The font at `source`, or nothing after telling the user why not, with
   // `what` ("Cannot open %1") given the file's name.
-  static glyphkiln::FontPtr open_font(const QString& path, const QString& what);
+  static glyphkiln::FontPtr open_font(const glyphkiln::FontSource& source, const QString& what);
+  // A font a selection opened: for a collection, with the face picked and
+  // the name the path label shows after the path.
+  struct ChosenFont {
+    glyphkiln::FontPtr font;
+    std::optional<std::uint32_t> face;
+    QString face_name;
+  };
+  std::optional<ChosenFont> open_chosen_font(const QString& path);
+  void open_dropped(const QList<QUrl>& urls);
 
   // The Export tab's rule for a fresh selection of a file of `size` bytes.
   void load_after_selection(qint64 size);
@@ -96,15 +124,23 @@ class MainWindow : public QMainWindow {
   // Empties the glyph table and what hangs on its rows: the checked glyphs
   // and the font the rows kept alive.
   void clear_glyphs();
+  // Whether the glyph table was last filled for the chosen font (and face).
+  bool table_shows_chosen_font() const {
+    return render_font_path == font_path && render_font_face == font_face;
+  }
 
   // The chosen file, and the one font the window holds open from it: opened
   // by the selection, then replaced by each glyph-table load with the font
   // that load opened, which is the font every row draws from.
   QString font_path;
+  // Which face of the collection at font_path; none for a single font.
+  std::optional<std::uint32_t> font_face;
   glyphkiln::FontPtr font;
   // The font_path the glyph table was last filled for; empty again once a
-  // new font that is not loaded at once has emptied it.
+  // new font that is not loaded at once has emptied it. With it the face,
+  // for another face of the same collection is another font.
   QString render_font_path;
+  std::optional<std::uint32_t> render_font_face;
   QWidget* central_widget = nullptr;
   QPushButton* button = nullptr;
   QLabel* filePath = nullptr;

@@ -14,10 +14,15 @@ namespace glyphkiln {
 using Bytes = std::span<const std::uint8_t>;
 using ByteBuffer = std::vector<std::uint8_t>;
 
-// A sub-range of `bytes`, or nothing when it does not lie wholly inside.
+// Whether `length` bytes from `offset` lie wholly inside `size` bytes.
 // Written as `length > size - offset` so that no sum can wrap around.
+constexpr bool lies_within(std::size_t size, std::size_t offset, std::size_t length) {
+  return offset <= size && length <= size - offset;
+}
+
+// A sub-range of `bytes`, or nothing when it does not lie wholly inside.
 inline std::optional<Bytes> slice(Bytes bytes, std::size_t offset, std::size_t length) {
-  if (offset > bytes.size() || length > bytes.size() - offset) return std::nullopt;
+  if (!lies_within(bytes.size(), offset, length)) return std::nullopt;
   return bytes.subspan(offset, length);
 }
 
@@ -113,11 +118,6 @@ class Writer {
   // Zero bytes up to the next multiple of four, as sfnt and WOFF tables align.
   void pad4() {
     while (buffer_.size() % 4 != 0) buffer_.push_back(0);
-  }
-  void patch_u32(std::size_t offset, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-      buffer_[offset + static_cast<std::size_t>(i)] =
-          static_cast<std::uint8_t>(value >> (24 - 8 * i));
   }
 
   std::size_t size() const { return buffer_.size(); }

@@ -50,16 +50,15 @@ std::string not_a_font_reason(Bytes file) {
   return "the file is not a font: it starts with the bytes" + hex;
 }
 
-Result<Container> single_font_container(Bytes file) {
+Result<Container> container_of(Bytes file) {
   switch (detect_kind(file)) {
     case FileKind::Sfnt:
+    case FileKind::Collection:
       return Container::Sfnt;
     case FileKind::Woff:
       return Container::Woff;
     case FileKind::Woff2:
       return Container::Woff2;
-    case FileKind::Collection:
-      return Failure{kCollectionReason};
     case FileKind::NotAFont:
       break;
   }
@@ -82,17 +81,16 @@ Result<ByteBuffer> unwrap(Bytes file) {
   return Failure{not_a_font_reason(file)};
 }
 
-Result<SingleFont> unwrap_single_font(ByteBuffer file) {
-  const Result<Container> container = single_font_container(file);
+Result<PlainFile> unwrap_file(ByteBuffer file) {
+  const Result<Container> container = container_of(file);
   if (!container) return Failure{container.reason()};
   if (*container == Container::Sfnt) {
     if (file.size() > kMaxSfntSize) return Failure{kTooLarge};
-    return SingleFont{Container::Sfnt, std::move(file)};
+    return PlainFile{Container::Sfnt, std::move(file)};
   }
-  Result<ByteBuffer> sfnt = unwrap(file);
-  if (!sfnt) return Failure{sfnt.reason()};
-  if (detect_kind(*sfnt) == FileKind::Collection) return Failure{kCollectionReason};
-  return SingleFont{*container, std::move(sfnt).value()};
+  Result<ByteBuffer> plain = unwrap(file);
+  if (!plain) return Failure{plain.reason()};
+  return PlainFile{*container, std::move(plain).value()};
 }
 
 Result<ByteBuffer> wrap(Bytes sfnt, Container target) {

@@ -28,28 +28,24 @@ FileKind detect_kind(Bytes file);
 // "the file is not a font: it starts with 'PK'".
 std::string not_a_font_reason(Bytes file);
 
-// Why a font collection is refused where one font is needed, in the same
-// words by the window and the subsetting command.
-inline constexpr char kCollectionReason[] =
-    "the file is a font collection; Glyphkiln works on one font at a time";
-
-// The container of a file that holds one font, or why it holds none: not a
-// font at all, or a collection (kCollectionReason).
-Result<Container> single_font_container(Bytes file);
+// The container a file came in: plain (an sfnt or a collection), WOFF or
+// WOFF2; or why it is not a font at all.
+Result<Container> container_of(Bytes file);
 
 // The plain sfnt inside a file of any kind. A WOFF2 that wraps a collection
 // gives the collection ('ttcf' first); deciding whether a collection is
 // acceptable is left to the caller.
 Result<ByteBuffer> unwrap(Bytes file);
 
-// A file that holds one font, as plain sfnt, and the container it came in.
-struct SingleFont {
+// A file's plain bytes, a single font or a collection, and the container
+// they came in.
+struct PlainFile {
   Container container = Container::Sfnt;
-  ByteBuffer sfnt;
+  ByteBuffer plain;
 };
-// A plain font is kept as it is (no second copy of a 16 MB face), a WOFF or
-// WOFF2 decoded; a collection, bare or wrapped, is refused.
-Result<SingleFont> unwrap_single_font(ByteBuffer file);
+// A plain file is kept as it is (no second copy of a 20 MB collection), a
+// WOFF or WOFF2 decoded.
+Result<PlainFile> unwrap_file(ByteBuffer file);
 
 Result<ByteBuffer> decode_woff(Bytes file);
 Result<ByteBuffer> decode_woff2(Bytes file);

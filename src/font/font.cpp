@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "font_file.h"
 #include "svg_path.h"
 
 namespace glyphkiln {
@@ -69,24 +70,16 @@ Status check_hmtx(const SfntDirectory& directory, Bytes sfnt, const HheaMetrics&
 
 }  // namespace
 
-Result<FontPtr> Font::open(const QString& path) {
-  auto bytes = read_file(path);
-  if (!bytes) return Failure{bytes.reason()};
-  return make(std::move(bytes).value(), path);
+Result<FontPtr> Font::open(const FontSource& source) {
+  Result<FontFile> file = FontFile::read(source.path);
+  if (!file) return Failure{file.reason()};
+  return file->open(source.face);
 }
 
-Result<FontPtr> Font::from_bytes(Bytes file) {
-  return make(ByteBuffer(file.begin(), file.end()), QString());
-}
-
-Result<FontPtr> Font::make(ByteBuffer file, const QString& source_path) {
-  Result<SingleFont> single = unwrap_single_font(std::move(file));
-  if (!single) return Failure{single.reason()};
-  std::shared_ptr<Font> font(new Font);
-  font->source_path_ = source_path;
-  if (Status loaded = font->load(std::move(single->sfnt), single->container); !loaded)
-    return Failure{loaded.reason()};
-  return FontPtr(std::move(font));
+Result<FontPtr> Font::from_bytes(Bytes file, std::optional<std::uint32_t> face) {
+  Result<FontFile> read = FontFile::from_bytes(ByteBuffer(file.begin(), file.end()));
+  if (!read) return Failure{read.reason()};
+  return read->open(face);
 }
 
 Font::~Font() {
@@ -94,21 +87,17 @@ Font::~Font() {
   hb_face_destroy(hb_face_);
 }
 
-Status Font::load(ByteBuffer sfnt, Container container) {
-  sfnt_ = std::move(sfnt);
-  container_ = container;
-  auto directory = SfntDirectory::parse(sfnt_);
-  if (!directory) return Failure{directory.reason()};
-  directory_ = std::move(directory).value();
-
+// The bytes and their directory are set by FontFile.
+Status Font::load() {
+  const Bytes sfnt = *sfnt_;
   const auto hhea_bytes = table(tag("hhea"));
   if (!hhea_bytes) return Failure{"the font has no 'hhea' table, so its glyphs have no metrics"};
   auto hhea = read_hhea(*hhea_bytes);
   if (!hhea) return Failure{hhea.reason()};
   hhea_ = *hhea;
-  if (Status hmtx = check_hmtx(directory_, sfnt_, hhea_); !hmtx) return hmtx;
+  if (Status hmtx = check_hmtx(directory_, sfnt, hhea_); !hmtx) return hmtx;
 
-  hb_face_ = make_face(sfnt_);
+  hb_face_ = make_face(sfnt);
   hb_font_ = hb_font_create(hb_face_);
   hb_font_make_immutable(hb_font_);
   // 'maxp' stores the glyph count in 16 bits, so every per-glyph array (names,
@@ -132,7 +121,7 @@ Status Font::load(ByteBuffer sfnt, Container container) {
 }
 
 std::optional<Bytes> Font::table(std::uint32_t table_tag) const {
-  return directory_.table(sfnt_, table_tag);
+  return directory_.table(*sfnt_, table_tag);
 }
 
 std::uint32_t Font::units_per_em() const {

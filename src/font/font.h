@@ -23,12 +23,22 @@ namespace glyphkiln {
 class Font;
 using FontPtr = std::shared_ptr<const Font>;
 
+// Which font of a file: its path and, for a collection, the face (counted
+// from 0). A path alone names a file that holds one font.
+struct FontSource {
+  FontSource(QString font_path, std::optional<std::uint32_t> face_index = std::nullopt)  // NOLINT
+      : path(std::move(font_path)), face(face_index) {}
+  QString path;
+  std::optional<std::uint32_t> face;
+};
+
 class Font {
  public:
-  // Reads and opens the font file at `path` (plain sfnt, WOFF or WOFF2).
-  static Result<FontPtr> open(const QString& path);
+  // Reads and opens the font at `source` (plain sfnt, WOFF or WOFF2, or a
+  // face of a collection, bare or in WOFF2).
+  static Result<FontPtr> open(const FontSource& source);
   // Opens a font held in memory, in any supported container.
-  static Result<FontPtr> from_bytes(Bytes file);
+  static Result<FontPtr> from_bytes(Bytes file, std::optional<std::uint32_t> face = std::nullopt);
 
   ~Font();
   Font(const Font&) = delete;
@@ -37,7 +47,10 @@ class Font {
   // The path the font was opened from; empty for a font opened from memory.
   const QString& source_path() const { return source_path_; }
   Container container() const { return container_; }
-  Bytes sfnt() const { return sfnt_; }
+  // The font as plain sfnt; for a face of a collection, its tables alone.
+  Bytes sfnt() const { return *sfnt_; }
+  // Which face of a collection the font is; none for a single font.
+  std::optional<std::uint32_t> face_index() const { return face_index_; }
   const SfntDirectory& directory() const { return directory_; }
   std::optional<Bytes> table(std::uint32_t table_tag) const;
 
@@ -69,13 +82,14 @@ class Font {
   hb_font_t* hb() const { return hb_font_; }
 
  private:
+  friend class FontFile;
   Font() = default;
-  static Result<FontPtr> make(ByteBuffer file, const QString& source_path);
-  Status load(ByteBuffer sfnt, Container container);
+  Status load();
 
-  ByteBuffer sfnt_;
+  std::shared_ptr<const ByteBuffer> sfnt_;
   QString source_path_;
   Container container_ = Container::Sfnt;
+  std::optional<std::uint32_t> face_index_;
   SfntDirectory directory_;
   hb_face_t* hb_face_ = nullptr;
   hb_font_t* hb_font_ = nullptr;

@@ -11,11 +11,20 @@ constexpr std::size_t kHeadChecksumAdjustment = 8;
 
 }  // namespace
 
-Result<SfntDirectory> SfntDirectory::parse(Bytes font) {
+Result<SfntDirectory> SfntDirectory::parse(Bytes font, std::size_t offset) {
+  return parse(font, offset, font.size());
+}
+
+Result<SfntDirectory> SfntDirectory::parse_alone(Bytes directory, std::size_t file_size) {
+  return parse(directory, 0, file_size);
+}
+
+Result<SfntDirectory> SfntDirectory::parse(Bytes font, std::size_t offset, std::size_t file_size) {
   Reader reader(font);
   SfntDirectory directory;
   std::uint16_t table_count = 0;
-  if (!reader.read(directory.flavor_) || !reader.read(table_count) || !reader.skip(6))
+  if (!reader.seek(offset) || !reader.read(directory.flavor_) || !reader.read(table_count) ||
+      !reader.skip(6))
     return Failure{"the font is too short to hold a table directory"};
   if (!is_sfnt_flavor(directory.flavor_))
     return Failure{"the font's table directory has an unknown version"};
@@ -31,7 +40,7 @@ Result<SfntDirectory> SfntDirectory::parse(Bytes font) {
     TableEntry entry;
     (void)(reader.read(entry.tag) && reader.read(entry.checksum) && reader.read(entry.offset) &&
            reader.read(entry.length));
-    if (!slice(font, entry.offset, entry.length))
+    if (!lies_within(file_size, entry.offset, entry.length))
       return Failure{"a table lies outside the font file"};
     directory.entries_.push_back(entry);
   }
@@ -45,14 +54,19 @@ Result<SfntDirectory> SfntDirectory::parse(Bytes font) {
 }
 
 std::optional<Bytes> SfntDirectory::table(Bytes font, std::uint32_t table_tag) const {
-  for (const TableEntry& entry : entries_)
-    if (entry.tag == table_tag) return slice(font, entry.offset, entry.length);
-  return std::nullopt;
+  const TableEntry* found = entry(table_tag);
+  if (found == nullptr) return std::nullopt;
+  return slice(font, found->offset, found->length);
 }
 
 bool SfntDirectory::has(std::uint32_t table_tag) const {
-  return std::any_of(entries_.begin(), entries_.end(),
-                     [table_tag](const TableEntry& entry) { return entry.tag == table_tag; });
+  return entry(table_tag) != nullptr;
+}
+
+const TableEntry* SfntDirectory::entry(std::uint32_t table_tag) const {
+  const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                  [table_tag](const TableEntry& e) { return e.tag == table_tag; });
+  return found == entries_.end() ? nullptr : &*found;
 }
 
 void write_sfnt_header(Writer& out, std::uint32_t flavor, std::size_t table_count) {
@@ -68,31 +82,64 @@ void write_sfnt_header(Writer& out, std::uint32_t flavor, std::size_t table_coun
 ByteBuffer build_sfnt(std::uint32_t flavor, std::vector<TableData> tables) {
   std::sort(tables.begin(), tables.end(),
             [](const TableData& a, const TableData& b) { return a.tag < b.tag; });
+  std::vector<TableEntry> entries;
+  entries.reserve(tables.size());
+  for (const TableData& table : tables)
+    entries.push_back({table.tag, 0, 0, static_cast<std::uint32_t>(table.data.size())});
+  ByteBuffer sfnt(lay_out_sfnt(entries));  // in the tables' order: both sorted by tag
+  for (std::size_t i = 0; i < tables.size(); ++i)
+    std::copy(tables[i].data.begin(), tables[i].data.end(), sfnt.data() + entries[i].offset);
+  finish_sfnt(sfnt, flavor, entries);
+  return sfnt;
+}
 
+std::size_t lay_out_sfnt(std::vector<TableEntry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const TableEntry& a, const TableEntry& b) { return a.tag < b.tag; });
+  std::size_t offset = kSfntHeaderSize + kSfntEntrySize * entries.size();
+  for (TableEntry& entry : entries) {
+    entry.offset = static_cast<std::uint32_t>(offset);
+    offset += (std::size_t{entry.length} + 3) & ~std::size_t{3};
+  }
+  return offset;
+}
+
+void write_sfnt_directory(ByteBuffer& sfnt, std::uint32_t flavor,
+                          const std::vector<TableEntry>& entries) {
   Writer out;
-  write_sfnt_header(out, flavor, tables.size());
+  write_sfnt_header(out, flavor, entries.size());
+  for (const TableEntry& entry : entries) {
+    out.u32(entry.tag);
+    out.u32(entry.checksum);
+    out.u32(entry.offset);
+    out.u32(entry.length);
+  }
+  std::copy(out.buffer().begin(), out.buffer().end(), sfnt.begin());
+}
 
-  std::size_t offset = kSfntHeaderSize + kSfntEntrySize * tables.size();
+void finish_sfnt(ByteBuffer& sfnt, std::uint32_t flavor, std::vector<TableEntry>& entries) {
   std::size_t head_offset = 0;
-  for (TableData& table : tables) {
+  std::uint32_t tables_sum = 0;
+  for (TableEntry& entry : entries) {
     // checkSumAdjustment counts as zero in every checksum.
-    if (table.tag == tag("head") && table.data.size() >= kHeadChecksumAdjustment + 4) {
-      std::fill_n(table.data.begin() + kHeadChecksumAdjustment, 4, std::uint8_t{0});
-      head_offset = offset;
+    if (entry.tag == tag("head") && entry.length >= kHeadChecksumAdjustment + 4) {
+      head_offset = entry.offset;
+      std::fill_n(sfnt.data() + entry.offset + kHeadChecksumAdjustment, 4, std::uint8_t{0});
     }
-    out.u32(table.tag);
-    out.u32(sfnt_checksum(table.data));
-    out.u32(static_cast<std::uint32_t>(offset));
-    out.u32(static_cast<std::uint32_t>(table.data.size()));
-    offset += (table.data.size() + 3) & ~std::size_t{3};
+    entry.checksum = sfnt_checksum(Bytes(sfnt).subspan(entry.offset, entry.length));
+    tables_sum += entry.checksum;
   }
-  for (const TableData& table : tables) {
-    out.bytes(table.data);
-    out.pad4();
-  }
-  if (head_offset != 0)
-    out.patch_u32(head_offset + kHeadChecksumAdjustment, 0xB1B0AFBAu - sfnt_checksum(out.buffer()));
-  return out.take();
+  write_sfnt_directory(sfnt, flavor, entries);
+  if (head_offset == 0) return;
+  // The tables are 4-byte aligned and padded with zeros, so the whole font
+  // sums to its directory plus its tables' checksums: no second pass over
+  // megabytes of outlines.
+  const std::size_t directory_size = kSfntHeaderSize + kSfntEntrySize * entries.size();
+  const std::uint32_t whole = sfnt_checksum(Bytes(sfnt).first(directory_size)) + tables_sum;
+  Writer adjustment;
+  adjustment.u32(0xB1B0AFBAu - whole);
+  std::copy(adjustment.buffer().begin(), adjustment.buffer().end(),
+            sfnt.data() + head_offset + kHeadChecksumAdjustment);
 }
 
 }  // namespace glyphkiln

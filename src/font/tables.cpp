@@ -227,6 +227,29 @@ Result<std::vector<NameRecord>> read_name(Bytes name) {
   return records;
 }
 
+const NameRecord* preferred_name(const std::vector<NameRecord>& records, std::uint16_t name_id) {
+  constexpr std::uint16_t kUnicode = 0, kMac = 1, kWindows = 3, kUsEnglish = 0x409;
+  // Lower is better; no rank means unreadable as text here.
+  const auto rank = [](const NameRecord& record) -> std::optional<int> {
+    if (record.platform_id == kWindows && (record.encoding_id == 1 || record.encoding_id == 10))
+      return record.language_id == kUsEnglish ? 0 : 1;
+    if (record.platform_id == kUnicode) return 2;
+    if (record.platform_id == kMac && record.encoding_id == 0 && record.language_id == 0) return 3;
+    return std::nullopt;
+  };
+  const NameRecord* best = nullptr;
+  int best_rank = 4;
+  for (const NameRecord& record : records) {
+    if (record.name_id != name_id || record.text.empty()) continue;
+    const std::optional<int> ranked = rank(record);
+    if (ranked && *ranked < best_rank) {
+      best = &record;
+      best_rank = *ranked;
+    }
+  }
+  return best;
+}
+
 Result<Os2Metrics> read_os2(Bytes os2) {
   Reader reader(os2);
   Os2Metrics metrics;

@@ -49,6 +49,15 @@ struct NameRecord {
 // dropped; a damaged header refuses the table.
 Result<std::vector<NameRecord>> read_name(Bytes name);
 
+inline constexpr std::uint16_t kFullNameId = 4;
+inline constexpr std::uint16_t kPostScriptNameId = 6;
+
+// The record of `name_id` a reader in any language can use, or nullptr:
+// Windows Unicode in US English first (every font made for Windows has it),
+// then Windows Unicode in another language, then the Unicode platform, then
+// Mac Roman in English. Records with no text are passed over.
+const NameRecord* preferred_name(const std::vector<NameRecord>& records, std::uint16_t name_id);
+
 // Decodes UTF-16BE; a lone surrogate or a trailing odd byte becomes U+FFFD.
 std::u16string decode_utf16be(Bytes bytes);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "container.h"
+#include "font.h"
 
 namespace glyphkiln {
 
@@ -31,11 +32,12 @@ struct ConvertFailure {
 };
 
 // Reads the font at `source` afresh and writes it whole to `target` in
-// `format`. The new file is complete in memory before `target` is opened,
-// and write_file replaces `target` only once it is written, so `target` may
-// be `source` itself and a failure leaves whatever was there before.
-// Nothing when `target` holds the converted font.
-[[nodiscard]] std::optional<ConvertFailure> convert_font(const QString& source,
+// `format`; a face of a collection is written as a font of its own. The new
+// file is complete in memory before `target` is opened, and write_file
+// replaces `target` only once it is written, so `target` may be the source
+// file itself and a failure leaves whatever was there before. Nothing when
+// `target` holds the converted font.
+[[nodiscard]] std::optional<ConvertFailure> convert_font(const FontSource& source,
                                                          const QString& target, Container format);
 
 }  // namespace glyphkiln

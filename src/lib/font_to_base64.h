@@ -3,12 +3,15 @@
 
 #include <QString>
 
+#include "font.h"
 #include "result.h"
 
 namespace glyphkiln {
 
-// The file's bytes exactly as stored (a WOFF2 file stays WOFF2), in the
-// standard alphabet with "=" padding, on one line; empty for an empty file.
-Result<QString> font_to_base64(const QString& font_file);
+// A single font's file exactly as stored (a WOFF2 file stays WOFF2); a face
+// of a collection as a plain font of its own, since the Base64 of a whole
+// collection is of no use in a style sheet. Standard alphabet with "="
+// padding, on one line; empty for an empty file.
+Result<QString> font_to_base64(const FontSource& source);
 
 }  // namespace glyphkiln

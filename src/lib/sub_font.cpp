@@ -86,6 +86,33 @@ QString converted_file_name(const QString& font_path, const QString& format,
   return split_file_name(font_path, backslash_separates).stem + QLatin1Char('.') + format;
 }
 
+QString face_file_stem(const Font& face, const QString& font_path, bool backslash_separates) {
+  constexpr qsizetype kPostScriptNameLimit = 63;
+  const NameRecord* name = preferred_name(face.names(), kPostScriptNameId);
+  QString stem;
+  if (name != nullptr) {
+    for (char32_t c : QString::fromStdU16String(name->text).toUcs4()) {
+      const bool kept = (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+                        (c >= U'0' && c <= U'9') || c == U'-' || c == U'_';
+      stem += kept ? QChar(static_cast<char16_t>(c)) : QLatin1Char('_');
+    }
+  }
+  if (!stem.isEmpty()) return stem.left(kPostScriptNameLimit);
+  return split_file_name(font_path, backslash_separates).stem + QLatin1Char('-') +
+         QString::number(face.face_index().value_or(0));
+}
+
+QString face_subset_file_name(const Font& face, const QString& font_path) {
+  const bool cff = face.directory().has(tag("CFF ")) || face.directory().has(tag("CFF2"));
+  return face_file_stem(face, font_path) + QStringLiteral("-min") +
+         (cff ? QStringLiteral(".otf") : QStringLiteral(".ttf"));
+}
+
+QString face_converted_file_name(const Font& face, const QString& font_path,
+                                 const QString& format) {
+  return face_file_stem(face, font_path) + QLatin1Char('.') + format;
+}
+
 QString find_subset_tool() {
   const QString name = QLatin1String(kSubsetToolName);
   const QString beside =
@@ -93,7 +120,8 @@ QString find_subset_tool() {
   return beside.isEmpty() ? QStandardPaths::findExecutable(name) : beside;
 }
 
-Result<QStringList> sub_font(const QString& path, const QString& text, const QString& targetName) {
+Result<QStringList> sub_font(const FontSource& source, const QString& text,
+                             const QString& targetName) {
   const QString tool = find_subset_tool();
   if (tool.isEmpty())
     return Failure{std::string("the subsetting command ") + kSubsetToolName +
@@ -104,8 +132,10 @@ Result<QStringList> sub_font(const QString& path, const QString& text, const QSt
   // Standard error is read rather than forwarded so that the tool's reason
   // can reach the user's message box; it is passed on to ours all the same.
   process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-  process.start(tool, {path, QStringLiteral("--text=") + subset_character_set(text),
-                       QStringLiteral("--output-file=") + targetName});
+  QStringList arguments{source.path, QStringLiteral("--text=") + subset_character_set(text),
+                        QStringLiteral("--output-file=") + targetName};
+  if (source.face) arguments << QStringLiteral("--face-index=%1").arg(*source.face);
+  process.start(tool, arguments);
   if (!process.waitForStarted(-1))
     return Failure{"the subsetting command " + tool.toStdString() +
                    " could not be started: " + process.errorString().toStdString()};

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "font.h"
 #include "result.h"
 
 namespace glyphkiln {
@@ -46,11 +47,25 @@ QString subset_file_name(const QString& font_path, bool backslash_separates = kB
 QString converted_file_name(const QString& font_path, const QString& format,
                             bool backslash_separates = kBackslashSeparates);
 
+// The files made from a face of a collection are named after the face
+// rather than after the collection, which holds many: its PostScript name,
+// each character outside A-Z a-z 0-9 - _ replaced by "_" and cut at the 63
+// characters a PostScript name may have, so that no name can leave the
+// chosen folder or exceed a file system's limit. A face without one takes
+// the collection's stem and its index ("NotoSansCJK-Regular-2").
+QString face_file_stem(const Font& face, const QString& font_path,
+                       bool backslash_separates = kBackslashSeparates);
+// "NotoSansCJKsc-Regular-min.otf" (Filter tab): ".otf" for CFF outlines,
+// ".ttf" for TrueType ones, as the subset of a face is a plain font.
+QString face_subset_file_name(const Font& face, const QString& font_path);
+// "NotoSansCJKsc-Regular.woff2" (Convert tab).
+QString face_converted_file_name(const Font& face, const QString& font_path, const QString& format);
+
 // The subsetting command beside the program's executable, else on PATH;
 // empty when there is none.
 QString find_subset_tool();
 
-// Runs the subsetting command on `path` with the character set of `text`,
+// Runs the subsetting command on `source` with the character set of `text`,
 // writing `targetName`, and waits for it. The command runs in the program's
 // working directory with the program's standard input and output; what it
 // writes to standard error is passed on to the program's standard error
@@ -59,6 +74,7 @@ QString find_subset_tool();
 // the font, a table was left out); fails, with a reason for the user, when
 // the command cannot be found or started, crashes, exits non-zero or leaves
 // no output file.
-Result<QStringList> sub_font(const QString& path, const QString& text, const QString& targetName);
+Result<QStringList> sub_font(const FontSource& source, const QString& text,
+                             const QString& targetName);
 
 }  // namespace glyphkiln

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QWidget>
 
@@ -40,6 +42,10 @@ void DialogDriver::answer_folder_dialog(const QString& path) {
   answers_.push_back({Action::SelectFolder, path});
 }
 
+void DialogDriver::answer_face_dialog(int row) {
+  answers_.push_back({Action::PickFace, {}, row});
+}
+
 void DialogDriver::cancel_next_dialog() {
   answers_.push_back({Action::Cancel, {}});
 }
@@ -63,6 +69,7 @@ void DialogDriver::clear() {
   buttons_.clear();
   messages_.clear();
   file_dialogs_.clear();
+  face_dialogs_.clear();
   unanswered_.clear();
 }
 
@@ -75,11 +82,13 @@ void DialogDriver::poll() {
     handle_file_dialog(file_dialog);
   } else if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
     handle_message_box(box);
+  } else if (dialog->objectName() == QLatin1String("face_dialog")) {
+    handle_face_dialog(qobject_cast<QDialog*>(dialog));
   }
 }
 
 void DialogDriver::handle_file_dialog(QFileDialog* dialog) {
-  file_dialogs_.append({dialog->windowTitle(), dialog->nameFilters(),
+  file_dialogs_.append({dialog->windowTitle(), dialog->nameFilters(), dialog->selectedNameFilter(),
                         dialog->directory().absolutePath(), dialog->acceptMode(),
                         dialog->fileMode()});
   if (answers_.empty()) {
@@ -105,6 +114,29 @@ void DialogDriver::handle_file_dialog(QFileDialog* dialog) {
   }
   // accept() is protected in QFileDialog but public and virtual in QDialog.
   static_cast<QDialog*>(dialog)->accept();
+}
+
+void DialogDriver::handle_face_dialog(QDialog* dialog) {
+  auto* list = dialog != nullptr ? dialog->findChild<QListWidget*>() : nullptr;
+  auto* question = dialog != nullptr ? dialog->findChild<QLabel*>() : nullptr;
+  if (list == nullptr) return;
+  QStringList rows;
+  for (int row = 0; row < list->count(); ++row) rows << list->item(row)->text();
+  face_dialogs_.append(
+      {dialog->windowTitle(), question ? question->text() : QString(), rows, list->currentRow()});
+  const bool queued = !answers_.empty() && (answers_.front().action == Action::PickFace ||
+                                            answers_.front().action == Action::Cancel);
+  if (!queued || answers_.front().action == Action::Cancel) {
+    if (queued)
+      answers_.pop_front();
+    else
+      unanswered_ << dialog->windowTitle();
+    dialog->reject();
+    return;
+  }
+  list->setCurrentRow(std::min(answers_.front().row, list->count() - 1));
+  answers_.pop_front();
+  dialog->accept();
 }
 
 void DialogDriver::handle_message_box(QMessageBox* box) {

@@ -45,6 +45,7 @@ class DialogDriver : public QObject {
   struct FileDialogSeen {
     QString caption;      // window title
     QStringList filters;  // name filters
+    QString selected_filter;
     QString directory;    // directory it opened in
     QFileDialog::AcceptMode accept_mode = QFileDialog::AcceptOpen;
     QFileDialog::FileMode file_mode = QFileDialog::AnyFile;
@@ -61,6 +62,10 @@ class DialogDriver : public QObject {
   // Cancels the next file or folder dialog.
   void cancel_next_dialog();
 
+  // Picks row `row` of the next face dialog (the last row when it has fewer)
+  // and opens it; cancel_next_dialog() cancels it.
+  void answer_face_dialog(int row);
+
   // Queue the button that closes the next message box (e.g. QMessageBox::No
   // on an overwrite question); unqueued boxes get OK or their escape button.
   void answer_message_box(QMessageBox::StandardButton button);
@@ -68,6 +73,14 @@ class DialogDriver : public QObject {
   const QList<Message>& messages() const { return messages_; }
   QStringList message_texts() const;
   const QList<FileDialogSeen>& file_dialogs() const { return file_dialogs_; }
+  // A face dialog as it was when shown.
+  struct FaceDialogSeen {
+    QString caption;
+    QString question;
+    QStringList rows;
+    int selected_row = -1;
+  };
+  const QList<FaceDialogSeen>& face_dialogs() const { return face_dialogs_; }
   // Captions of dialogs that showed with no answer queued (they were cancelled).
   const QStringList& unanswered() const { return unanswered_; }
   // True when every queued file/folder answer and button has been used.
@@ -76,21 +89,24 @@ class DialogDriver : public QObject {
   void clear();
 
  private:
-  enum class Action { SelectFile, SelectFolder, Cancel };
+  enum class Action { SelectFile, SelectFolder, PickFace, Cancel };
   struct Answer {
     Action action = Action::Cancel;
     QString path;
+    int row = 0;
   };
 
   void poll();
   void handle_file_dialog(QFileDialog* dialog);
   void handle_message_box(QMessageBox* box);
+  void handle_face_dialog(QDialog* dialog);
 
   QTimer timer_;
   std::deque<Answer> answers_;
   std::deque<QMessageBox::StandardButton> buttons_;
   QList<Message> messages_;
   QList<FileDialogSeen> file_dialogs_;
+  QList<FaceDialogSeen> face_dialogs_;
   QStringList unanswered_;
 };
 

@@ -655,6 +655,54 @@ glyphkiln::ByteBuffer build_font(const FontSpec& spec) {
   return glyphkiln::build_sfnt(glyphkiln::kTrueTypeFlavor, std::move(tables));
 }
 
+glyphkiln::ByteBuffer build_collection(const std::vector<glyphkiln::ByteBuffer>& fonts,
+                                       std::uint16_t major_version) {
+  std::vector<SfntDirectory> directories;
+  std::size_t offset = 12 + 4 * fonts.size() + (major_version >= 2 ? 12 : 0);
+  std::vector<std::uint32_t> directory_offsets;
+  for (const ByteBuffer& font : fonts) {
+    directories.push_back(SfntDirectory::parse(font).value());
+    directory_offsets.push_back(static_cast<std::uint32_t>(offset));
+    offset += kSfntHeaderSize + kSfntEntrySize * directories.back().entries().size();
+  }
+  // Each distinct table once, after every directory, in order of first use.
+  std::map<std::pair<std::uint32_t, ByteBuffer>, std::uint32_t> placed;
+  Writer tables;
+  std::vector<std::vector<std::uint32_t>> table_offsets(fonts.size());
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    for (const TableEntry& entry : directories[i].entries()) {
+      const Bytes data = *directories[i].table(fonts[i], entry.tag);
+      auto [at, added] = placed.try_emplace({entry.tag, ByteBuffer(data.begin(), data.end())},
+                                            static_cast<std::uint32_t>(offset + tables.size()));
+      if (added) {
+        tables.bytes(data);
+        tables.pad4();
+      }
+      table_offsets[i].push_back(at->second);
+    }
+  }
+  Writer out;
+  out.u32(kCollectionTag);
+  out.u16(major_version);
+  out.u16(0);
+  out.u32(static_cast<std::uint32_t>(fonts.size()));
+  for (std::uint32_t directory_offset : directory_offsets) out.u32(directory_offset);
+  if (major_version >= 2)
+    for (int i = 0; i < 3; ++i) out.u32(0);  // no signature
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    write_sfnt_header(out, directories[i].flavor(), directories[i].entries().size());
+    for (std::size_t t = 0; t < directories[i].entries().size(); ++t) {
+      const TableEntry& entry = directories[i].entries()[t];
+      out.u32(entry.tag);
+      out.u32(entry.checksum);
+      out.u32(table_offsets[i][t]);
+      out.u32(entry.length);
+    }
+  }
+  out.bytes(tables.buffer());
+  return out.take();
+}
+
 Contour rectangle(std::int16_t x_min, std::int16_t y_min, std::int16_t x_max, std::int16_t y_max) {
   return {{x_min, y_min}, {x_min, y_max}, {x_max, y_max}, {x_max, y_min}};
 }

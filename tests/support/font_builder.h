@@ -108,6 +108,13 @@ struct FontSpec {
 
 glyphkiln::ByteBuffer build_font(const FontSpec& spec);
 
+// A font collection ('ttcf') of `fonts`, each a plain sfnt, in the order
+// given: tables with the same tag and bytes in several fonts are stored once
+// and shared, as in collections made of one family. Version 2 adds the
+// three signature fields, left zero.
+glyphkiln::ByteBuffer build_collection(const std::vector<glyphkiln::ByteBuffer>& fonts,
+                                       std::uint16_t major_version = 1);
+
 // A closed rectangle, drawn clockwise as TrueType outer contours are.
 Contour rectangle(std::int16_t x_min, std::int16_t y_min, std::int16_t x_max, std::int16_t y_max);
 

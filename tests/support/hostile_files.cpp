@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "collection.h"
 #include "container.h"
 #include "sfnt.h"
 
@@ -32,6 +33,34 @@ std::vector<Block> sfnt_blocks(const ByteBuffer& font) {
     blocks.push_back({QStringLiteral("dir.") + tag_text(table.tag), entry, 16});
     blocks.push_back({tag_text(table.tag), table.offset, table.length});
     entry += 16;
+  }
+  return blocks;
+}
+
+// A collection: its header with the list of faces, each face's directory
+// header and entries, and every table once however many faces share it (a
+// shared table damaged is damaged in each of them).
+std::vector<Block> collection_blocks(const ByteBuffer& file) {
+  Reader reader(file);
+  std::uint32_t count = 0;
+  if (!reader.seek(8) || !reader.read(count)) return {{QStringLiteral("header"), 0, 12}};
+  const std::uint32_t listed = std::min(count, kMaxFaces);
+  std::vector<Block> blocks{{QStringLiteral("header"), 0, 12 + 4 * std::size_t{listed}}};
+  const Result<std::vector<SfntDirectory>> faces = read_faces(file);
+  if (!faces) return blocks;
+  std::set<std::size_t> tables_seen;
+  for (std::uint32_t face = 0; face < faces->size(); ++face) {
+    std::uint32_t offset = 0;
+    (void)(reader.seek(12 + 4 * std::size_t{face}) && reader.read(offset));
+    const QString prefix = QStringLiteral("face%1.").arg(face);
+    blocks.push_back({prefix + QStringLiteral("header"), offset, 12});
+    std::size_t entry = offset + 12;
+    for (const TableEntry& table : (*faces)[face].entries()) {
+      blocks.push_back({prefix + QStringLiteral("dir.") + tag_text(table.tag), entry, 16});
+      if (tables_seen.insert(table.offset).second)
+        blocks.push_back({prefix + tag_text(table.tag), table.offset, table.length});
+      entry += 16;
+    }
   }
   return blocks;
 }
@@ -73,6 +102,9 @@ std::vector<HostileFile> hostile_variants(const ByteBuffer& font) {
       break;
     case FileKind::Woff2:
       blocks = woff2_blocks(font);
+      break;
+    case FileKind::Collection:
+      blocks = collection_blocks(font);
       break;
     default:
       blocks = sfnt_blocks(font);

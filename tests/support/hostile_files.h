@@ -17,8 +17,10 @@ struct HostileFile {
   ByteBuffer bytes;
 };
 
-// For a plain sfnt the blocks are its tables; for WOFF and WOFF2 they are
-// the header, the table directory and the compressed tables as stored.
+// For a plain sfnt the blocks are its tables; for a collection its header,
+// each face's directory and each table once, shared or not; for WOFF and
+// WOFF2 they are the header, the table directory and the compressed tables
+// as stored.
 std::vector<HostileFile> hostile_variants(const ByteBuffer& font);
 
 }  // namespace glyphkiln::test

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringDecoder>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -14,16 +15,19 @@ namespace {
 
 constexpr std::string_view kTextOption = "--text=";
 constexpr std::string_view kOutputOption = "--output-file=";
+constexpr std::string_view kFaceOption = "--face-index=";
 
 constexpr const char* kHelp =
-    "usage: glyphkiln-subset FONT --text=CHARS --output-file=PATH\n"
+    "usage: glyphkiln-subset FONT --text=CHARS --output-file=PATH [--face-index=N]\n"
     "       glyphkiln-subset --help | --version\n"
     "\n"
     "Writes to PATH the font FONT reduced to the glyphs of the characters CHARS\n"
     "(UTF-8, taken as they are: no quoting, white space included) and of the\n"
     "space and no-break space. FONT is always the first argument, even when it\n"
     "starts with '-'. It may be a plain TrueType/OpenType font, a WOFF or a WOFF2\n"
-    "file; the result is written in the same container. Glyph names, the .notdef\n"
+    "file; the result is written in the same container. For a font collection\n"
+    "(.ttc, .otc, or one in WOFF2) --face-index=N takes face N, counted from 0,\n"
+    "and the result is that face alone as a plain font. Glyph names, the .notdef\n"
     "outline, every layout feature, every 'name' record, and the 'kern' pairs and\n"
     "'SVG ' documents of the kept glyphs are kept. PATH is replaced only once the\n"
     "whole result has been made and checked.\n"
@@ -35,14 +39,15 @@ constexpr const char* kHelp =
     "\n"
     "exit codes:\n"
     "  0  the subset font was written\n"
-    "  1  the font is missing, unreadable or not a font, or the subset could\n"
-    "     not be made, checked or written\n"
+    "  1  the font is missing, unreadable or not a font, the collection has no\n"
+    "     such face, or the subset could not be made, checked or written\n"
     "  2  the arguments are not the ones above\n";
 
 struct Request {
   QString font_path;
   std::u32string characters;
   QString output_path;
+  std::optional<std::uint32_t> face;
 };
 
 void complain(const std::string& reason) {
@@ -65,8 +70,20 @@ QString path_argument(const std::string& argument) {
 }
 
 int usage_error(const std::string& reason) {
-  complain(reason + " (usage: glyphkiln-subset FONT --text=CHARS --output-file=PATH; see --help)");
+  complain(reason +
+           " (usage: glyphkiln-subset FONT --text=CHARS --output-file=PATH [--face-index=N]; "
+           "see --help)");
   return kExitUsage;
+}
+
+// Decimal digits only, as hb-subset takes its --face-index: no sign, no
+// spaces, nothing after them.
+std::optional<std::uint32_t> face_number(std::string_view digits) {
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+    return std::nullopt;
+  return value;
 }
 
 std::optional<std::u32string> decode_characters(std::string_view utf8) {
@@ -83,6 +100,29 @@ struct Parsed {
   int exit_code = kExitOk;
 };
 
+// The values of the options after FONT, each given at most once; the name of
+// an argument that is none of them, or is one given again.
+struct Options {
+  std::optional<std::string_view> text, output, face;
+  std::optional<std::string> unexpected;
+};
+
+Options read_options(const std::vector<std::string>& arguments) {
+  Options options;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument.starts_with(kTextOption) && !options.text)
+      options.text = argument.substr(kTextOption.size());
+    else if (argument.starts_with(kOutputOption) && !options.output)
+      options.output = argument.substr(kOutputOption.size());
+    else if (argument.starts_with(kFaceOption) && !options.face)
+      options.face = argument.substr(kFaceOption.size());
+    else
+      return {{}, {}, {}, arguments[i]};
+  }
+  return options;
+}
+
 Parsed parse(const std::vector<std::string>& arguments) {
   if (arguments.size() == 1 && arguments[0] == "--version") {
     std::puts("glyphkiln-subset " GLYPHKILN_VERSION);
@@ -92,25 +132,23 @@ Parsed parse(const std::vector<std::string>& arguments) {
     std::fputs(kHelp, stdout);
     return {std::nullopt, kExitOk};
   }
-  if (arguments.size() != 3) return {std::nullopt, usage_error("expected three arguments")};
+  if (arguments.size() != 3 && arguments.size() != 4)
+    return {std::nullopt, usage_error("expected three arguments, or four with --face-index")};
+  const Options options = read_options(arguments);
+  if (options.unexpected)
+    return {std::nullopt, usage_error("unexpected argument '" + *options.unexpected + "'")};
+  if (!options.text || !options.output)
+    return {std::nullopt, usage_error("expected both --text and --output-file")};
   Request request;
   request.font_path = path_argument(arguments[0]);
-  std::optional<std::string_view> text, output;
-  for (std::size_t i = 1; i < 3; ++i) {
-    const std::string_view argument = arguments[i];
-    if (argument.starts_with(kTextOption) && !text)
-      text = argument.substr(kTextOption.size());
-    else if (argument.starts_with(kOutputOption) && !output)
-      output = argument.substr(kOutputOption.size());
-    else
-      return {std::nullopt, usage_error("unexpected argument '" + arguments[i] + "'")};
-  }
   if (request.font_path.isEmpty()) return {std::nullopt, usage_error("the font path is empty")};
-  if (output->empty()) return {std::nullopt, usage_error("the output path is empty")};
-  std::optional<std::u32string> characters = decode_characters(*text);
+  if (options.output->empty()) return {std::nullopt, usage_error("the output path is empty")};
+  if (options.face && !(request.face = face_number(*options.face)))
+    return {std::nullopt, usage_error("the --face-index value is not a face number")};
+  std::optional<std::u32string> characters = decode_characters(*options.text);
   if (!characters) return {std::nullopt, usage_error("the --text value is not valid UTF-8")};
   request.characters = std::move(*characters);
-  request.output_path = path_argument(std::string(*output));
+  request.output_path = path_argument(std::string(*options.output));
   return {std::move(request), kExitOk};
 }
 
@@ -147,7 +185,7 @@ int subset(const Request& request, const SubsetMaker& make) {
     complain("cannot read " + font + ": " + file.reason());
     return kExitFailed;
   }
-  Result<SubsetFont> reduced = subset_font_file(*file, request.characters, make);
+  Result<SubsetFont> reduced = subset_font_file(*file, request.characters, request.face, make);
   if (!reduced) {
     complain("cannot subset " + font + ": " + reduced.reason());
     return kExitFailed;

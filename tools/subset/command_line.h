@@ -2,6 +2,7 @@
 // The command line of glyphkiln-subset: its arguments, its help and its exit
 // codes. The Filter tab starts it with exactly
 //   glyphkiln-subset FONT --text=CHARS --output-file=PATH
+// and, for a face of a collection, --face-index=N after them.
 
 #include <string>
 #include <vector>
@@ -13,8 +14,9 @@ namespace glyphkiln::subset {
 // Exit codes, also listed by --help.
 enum ExitCode : int {
   kExitOk = 0,      // the subset font was written
-  kExitFailed = 1,  // the font is missing, unreadable or not a font, or the
-                    // subset could not be made, checked or written
+  kExitFailed = 1,  // the font is missing, unreadable or not a font, the
+                    // collection has no such face, or the subset could not
+                    // be made, checked or written
   kExitUsage = 2,   // the arguments are not the ones above
 };
 

@@ -72,11 +72,11 @@ void PlanFree::operator()(hb_subset_plan_t* plan) const {
   hb_subset_plan_destroy(plan);
 }
 
-FacePtr make_face(Bytes sfnt) {
-  BlobPtr blob(hb_blob_create(reinterpret_cast<const char*>(sfnt.data()),
-                              static_cast<unsigned>(sfnt.size()), HB_MEMORY_MODE_READONLY, nullptr,
+FacePtr make_face(Bytes plain, std::uint32_t index) {
+  BlobPtr blob(hb_blob_create(reinterpret_cast<const char*>(plain.data()),
+                              static_cast<unsigned>(plain.size()), HB_MEMORY_MODE_READONLY, nullptr,
                               nullptr));
-  return FacePtr(hb_face_create(blob.get(), 0));
+  return FacePtr(hb_face_create(blob.get(), index));
 }
 
 BlobPtr make_blob(ByteBuffer data) {

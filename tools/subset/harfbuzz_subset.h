@@ -33,8 +33,9 @@ using BlobPtr = std::unique_ptr<hb_blob_t, BlobFree>;
 using FacePtr = std::unique_ptr<hb_face_t, FaceFree>;
 using PlanPtr = std::unique_ptr<hb_subset_plan_t, PlanFree>;
 
-// A face over `sfnt`, which must outlive it.
-FacePtr make_face(Bytes sfnt);
+// A face over `plain`, which must outlive it: the sfnt itself, or face
+// `index` of a collection.
+FacePtr make_face(Bytes plain, std::uint32_t index = 0);
 
 // A blob that owns `data`.
 BlobPtr make_blob(ByteBuffer data);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base_table.h"
+#include "collection.h"
 #include "font.h"
 #include "harfbuzz_subset.h"
 #include "kern_table.h"
@@ -285,23 +286,30 @@ constexpr std::array<std::uint32_t, 11> kKeptTables = {
 
 }  // namespace
 
-Result<std::unique_ptr<SourceFont>> open_source(Bytes file) {
+Result<std::unique_ptr<SourceFont>> open_source(Bytes file, std::optional<std::uint32_t> face) {
   auto source = std::make_unique<SourceFont>();
-  Result<Container> container = single_font_container(file);
+  Result<Container> container = container_of(file);
   if (!container) return Failure{container.reason()};
   source->container = *container;
   source->sfnt = file;
   if (source->container != Container::Sfnt) {
     Result<ByteBuffer> decoded = unwrap(file);
     if (!decoded) return Failure{decoded.reason()};
-    if (detect_kind(*decoded) == FileKind::Collection) return Failure{kCollectionReason};
     source->decoded = std::move(decoded).value();
     source->sfnt = source->decoded;
   }
-  Result<SfntDirectory> directory = SfntDirectory::parse(source->sfnt);
-  if (!directory) return Failure{directory.reason()};
-  source->directory = std::move(directory).value();
-  source->face = make_face(source->sfnt);
+  Result<std::vector<SfntDirectory>> faces = read_faces(source->sfnt);
+  if (!faces) return Failure{faces.reason()};
+  const bool collection = detect_kind(source->sfnt) == FileKind::Collection;
+  if (collection && !face)
+    return Failure{"the file is a font collection of " + std::to_string(faces->size()) +
+                   " faces; choose one with --face-index=N, N from 0 to " +
+                   std::to_string(faces->size() - 1)};
+  const Result<std::uint32_t> index = pick_face(face, faces->size(), collection);
+  if (!index) return Failure{index.reason()};
+  if (collection) source->container = Container::Sfnt;
+  source->directory = std::move((*faces)[*index]);
+  source->face = make_face(source->sfnt, *index);
   source->glyph_count = hb_face_get_glyph_count(source->face.get());
   if (source->glyph_count == 0) return Failure{"the font has no glyphs"};
   return source;
@@ -357,8 +365,8 @@ Status verify_subset(const SourceFont& source, Bytes subset_file,
 }
 
 Result<SubsetFont> subset_font_file(Bytes file, const std::u32string& characters,
-                                    const SubsetMaker& make) {
-  Result<std::unique_ptr<SourceFont>> source = open_source(file);
+                                    std::optional<std::uint32_t> face, const SubsetMaker& make) {
+  Result<std::unique_ptr<SourceFont>> source = open_source(file, face);
   if (!source) return Failure{source.reason()};
   Result<SubsetFont> made = make(**source, characters);
   if (!made) return made;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,13 @@
 
 namespace glyphkiln::subset {
 
-// The source as plain sfnt: a view of the file itself when it is one (the
-// usual case, and a CJK face is 16 MB that need not be copied), else its
-// decoded tables, held in `decoded`.
+// The source as plain bytes: a view of the file itself when it is plain
+// (the usual case, and a CJK collection is 20 MB that need not be copied),
+// else its decoded tables, held in `decoded`. For a face of a collection
+// `sfnt` is the whole collection, and `directory` and `face` are the face's;
+// its subset is written as a plain font of its own.
 struct SourceFont {
-  Container container = Container::Sfnt;
+  Container container = Container::Sfnt;  // the subset's
   ByteBuffer decoded;
   Bytes sfnt;
   SfntDirectory directory;
@@ -29,9 +32,10 @@ struct SourceFont {
   std::uint32_t glyph_count = 0;
 };
 
-// Refuses collections and what is not a font at all (HarfBuzz would quietly
-// make an empty font of it). `file` must outlive the result.
-Result<std::unique_ptr<SourceFont>> open_source(Bytes file);
+// `face` picks a face of a collection, which needs one; a single font is
+// face 0. Refuses what is not a font at all (HarfBuzz would quietly make an
+// empty font of it). `file` must outlive the result.
+Result<std::unique_ptr<SourceFont>> open_source(Bytes file, std::optional<std::uint32_t> face);
 
 struct SubsetFont {
   ByteBuffer file;  // in the source's container
@@ -57,8 +61,10 @@ Status verify_subset(const SourceFont& source, Bytes subset_file, const std::u32
 using SubsetMaker =
     std::function<Result<SubsetFont>(const SourceFont& source, const std::u32string& characters)>;
 
-// `file` is a plain, WOFF or WOFF2 font. The subset made of it, verified.
+// `file` is a plain, WOFF or WOFF2 font, or a collection, bare or in WOFF2,
+// with `face` the face to take. The subset made of it, verified.
 Result<SubsetFont> subset_font_file(Bytes file, const std::u32string& characters,
+                                    std::optional<std::uint32_t> face = std::nullopt,
                                     const SubsetMaker& make = make_subset);
 
 }  // namespace glyphkiln::subset
