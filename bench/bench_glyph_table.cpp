@@ -30,6 +30,8 @@
 #include "dialog_driver.h"
 #include "main_window.h"
 
+using glyphkiln::bench::median;
+using glyphkiln::bench::number;
 using glyphkiln::bench::report;
 
 namespace {
@@ -56,17 +58,6 @@ double current_rss_mb() {
   }
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
          (1024.0 * 1024.0);
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f", value);
-  return text;
 }
 
 struct PageTimes {

@@ -29,20 +29,11 @@
 #include "font.h"
 #include "font_file.h"
 
+using glyphkiln::bench::median;
+using glyphkiln::bench::number;
 using glyphkiln::bench::report;
 
 namespace {
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f", value);
-  return text;
-}
 
 double seconds_to_open(const glyphkiln::FontSource& source) {
   const auto start = std::chrono::steady_clock::now();

@@ -32,6 +32,19 @@ inline double median_seconds(int runs, const std::function<void()>& work) {
   return times[times.size() / 2];
 }
 
+// The middle value of `values` (the upper middle for an even count).
+inline double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// A figure for an extra JSON field, to four decimals.
+inline std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  return text;
+}
+
 inline std::string base_name(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
