@@ -1,0 +1,66 @@
+#pragma once
+// How a web font kit cuts one face into slices, each served by an
+// @font-face rule with its own unicode-range: the browser fetches only the
+// slices whose ranges cover the characters of the page.
+//
+// A plan is made from the source face alone (its cmap, the lengths of its
+// glyph data, its layout lookups), with no subsetting or compression, so the
+// window can show it as the user changes an option.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "result.h"
+#include "subset_font.h"
+
+namespace glyphkiln {
+
+enum class Slicing {
+  Auto,       // frequency for big CJK faces, none for small or icon fonts, script otherwise
+  None,       // one slice with everything the face maps
+  Script,     // Latin, Latin extended, Vietnamese, Cyrillic, ..., symbols
+  Frequency,  // Han, kana, Hangul by how often they are used, cut by estimated size
+};
+
+struct SlicePlanOptions {
+  Slicing slicing = Slicing::Auto;
+  // Frequency slicing cuts when a slice's estimated WOFF2 size reaches this.
+  std::size_t target_bytes = 50'000;
+  // When set, the kit serves only these characters (those the face maps).
+  std::optional<std::u32string> characters;
+};
+
+struct PlannedSlice {
+  // A short name for people and for the manifest: "latin", "cyrillic-ext",
+  // "han-3", "symbols".
+  std::string label;
+  // The code points this slice serves, ascending: each one the source maps,
+  // each in exactly one slice of the face. Its unicode-range lists exactly
+  // these. (The subset engine also keeps the space and the no-break space in
+  // every slice; only the slice that lists them here declares them.)
+  std::u32string code_points;
+  // The glyph data's length in the source, and the WOFF2 size expected of
+  // the slice from it.
+  std::size_t estimated_bytes = 0;
+};
+
+struct SlicePlan {
+  Slicing slicing = Slicing::None;  // what Auto chose, or what was asked for
+  std::vector<PlannedSlice> slices;
+  // Characters moved between groups because the font shapes them together
+  // (kerning, ligatures, marks), one line each, for the closing report.
+  std::vector<std::string> notes;
+};
+
+// Fails only when the face maps none of the characters asked for (or nothing
+// at all).
+Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanOptions& options);
+
+// "auto", "none", "script", "frequency" and back.
+std::optional<Slicing> slicing_from_name(std::string_view name);
+const char* slicing_name(Slicing slicing);
+
+}  // namespace glyphkiln

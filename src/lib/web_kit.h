@@ -1,0 +1,68 @@
+#pragma once
+// The web font kit: one or more fonts of a family made into what a web page
+// loads: WOFF2 slices (and WOFF ones when asked), each declared by an
+// @font-face rule with its unicode-range, the family's CSS, a manifest and
+// a preview page. The kit's folder:
+//
+//   DIR/<family>.css          one rule per face per slice, written last
+//   DIR/fonts/<PostScriptName>-<slice>-<hash>.woff2 (.woff)
+//   DIR/preview.html          every face, sample lines per slice, sizes
+//   DIR/glyphkiln-kit.json    faces, slices, code points, files, sizes
+//
+// Every file is written atomically, the CSS after every font it names, so
+// a page never references a missing or half-written slice; a font file's
+// name carries a hash of its content, so a new run never changes a file an
+// older CSS (or a browser's cache of it) refers to.
+
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "result.h"
+#include "slice_plan.h"
+
+namespace glyphkiln {
+
+struct KitFont {
+  QString path;
+  std::optional<std::uint32_t> face;  // needed for a collection
+};
+
+struct KitOptions {
+  SlicePlanOptions plan;
+  bool woff = false;  // a WOFF beside each WOFF2, for old browsers
+  QString family;     // empty: from each font's names
+  QString display = QStringLiteral("swap");
+  int jobs = 0;  // 0: one per core
+};
+
+struct KitProgress {
+  int slices_done = 0;
+  int slices_total = 0;
+  QString face;  // the PostScript name of the face being worked on
+};
+// Called from the calling thread as slices finish; false cancels the kit
+// (what was written so far is left unreferenced and no CSS is written).
+using KitProgressFn = std::function<bool(const KitProgress&)>;
+
+struct KitFile {
+  QString path;  // relative to the kit's folder
+  std::size_t bytes = 0;
+};
+
+struct KitResult {
+  QString css_path;  // relative to the kit's folder
+  std::vector<KitFile> files;
+  std::vector<std::string> warnings;
+  bool cancelled = false;
+};
+
+Result<KitResult> make_web_kit(const std::vector<KitFont>& fonts, const KitOptions& options,
+                               const QString& output_dir, const KitProgressFn& progress = {});
+
+}  // namespace glyphkiln
