@@ -255,6 +255,8 @@ Result<Os2Metrics> read_os2(Bytes os2) {
   Os2Metrics metrics;
   if (!reader.skip(4) || !reader.read(metrics.weight_class))
     return Failure{"the 'OS/2' table is truncated"};
+  if (!reader.read(metrics.width_class)) metrics.width_class = 0;
+  if (!reader.seek(62) || !reader.read(metrics.fs_selection)) metrics.fs_selection = 0;
   Os2Metrics::Typo typo;
   if (reader.seek(68) && reader.read(typo.ascender) && reader.read(typo.descender))
     metrics.typo = typo;

@@ -77,6 +77,8 @@ struct Os2Metrics {
     std::uint16_t descent = 0;  // usWinDescent
   };
   std::uint16_t weight_class = 0;  // usWeightClass
+  std::uint16_t width_class = 0;   // usWidthClass; 0 where the table ends before it
+  std::uint16_t fs_selection = 0;  // fsSelection; 0 where the table ends before it
   std::optional<Typo> typo;
   std::optional<Win> win;
 };

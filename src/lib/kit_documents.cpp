@@ -1,0 +1,248 @@
+#include "kit_documents.h"
+
+#include <QChar>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+#include <set>
+
+namespace glyphkiln {
+namespace {
+
+QString html_escaped(const QString& text) { return text.toHtmlEscaped(); }
+
+QString size_text(std::size_t bytes) {
+  if (bytes < 1024) return QString::number(bytes) + QStringLiteral(" bytes");
+  const double kilobytes = static_cast<double>(bytes) / 1024.0;
+  if (kilobytes < 1024) return QString::number(kilobytes, 'f', 1) + QStringLiteral(" KB");
+  return QString::number(kilobytes / 1024.0, 'f', 2) + QStringLiteral(" MB");
+}
+
+std::size_t slice_bytes(const KitSlice& slice) {
+  return slice.files.empty() ? 0 : slice.files.front().bytes;
+}
+
+bool shows_alone(char32_t code_point) {
+  switch (QChar::category(code_point)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+    case QChar::Mark_SpacingCombining:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// An element's own descriptor values within the face's ranges: a
+// variable face declares "100 900", an element asks for one weight.
+QString first_value(const QString& descriptor) { return descriptor.section(QLatin1Char(' '), 0, 0); }
+
+QString element_style(const FontFaceDescriptors& d) {
+  QString style = d.style;
+  if (style.startsWith(QStringLiteral("oblique ")) && style.count(QLatin1Char(' ')) == 2)
+    style = QStringLiteral("oblique ") + style.section(QLatin1Char(' '), 2, 2);
+  QString weight = first_value(d.weight);
+  if (d.weight.contains(QLatin1Char(' '))) {
+    const double low = weight.toDouble(), high = d.weight.section(QLatin1Char(' '), 1).toDouble();
+    weight = QString::number(std::clamp(400.0, low, high));
+  }
+  QString stretch = first_value(d.stretch);
+  if (d.stretch.contains(QLatin1Char(' '))) {
+    const double low = stretch.chopped(1).toDouble();
+    const double high = d.stretch.section(QLatin1Char(' '), 1).chopped(1).toDouble();
+    stretch = QString::number(std::clamp(100.0, low, high)) + QLatin1Char('%');
+  }
+  return QStringLiteral("font-family: %1; font-weight: %2; font-style: %3; font-stretch: %4")
+      .arg(css_string(d.family).toHtmlEscaped(), weight, style, stretch);
+}
+
+bool maps_all(const KitFace& face, const QString& text) {
+  std::set<char32_t> mapped;
+  for (const KitSlice& slice : face.slices) mapped.insert(slice.code_points.begin(), slice.code_points.end());
+  for (const char32_t c : text.toStdU32String())
+    if (!mapped.count(c)) return false;
+  return true;
+}
+
+QString face_title(const KitFace& face) {
+  const FontFaceDescriptors& d = face.descriptors;
+  const QString name = d.postscript_name.isEmpty() ? d.family : d.postscript_name;
+  return QStringLiteral("%1 — weight %2, %3, stretch %4").arg(name, d.weight, d.style, d.stretch);
+}
+
+QString face_sample(const KitFace& face) {
+  const QString pangram = QStringLiteral("The quick brown fox jumps over the lazy dog");
+  if (maps_all(face, pangram)) return pangram;
+  return face.slices.empty() ? QString() : sample_text(face.slices.front().code_points, 40);
+}
+
+QString styles_section(const KitContents& kit) {
+  QString html = QStringLiteral("<h2>Styles</h2>\n<div class=\"styles\">\n");
+  for (const KitFace& face : kit.faces) {
+    html += QStringLiteral("<figure><figcaption>%1</figcaption><p class=\"sample\" style=\"%2\">%3</p></figure>\n")
+                .arg(html_escaped(face_title(face)), element_style(face.descriptors),
+                     html_escaped(face_sample(face)));
+  }
+  return html + QStringLiteral("</div>\n");
+}
+
+QString face_section(const KitFace& face) {
+  std::size_t total = 0;
+  for (const KitSlice& slice : face.slices) total += slice_bytes(slice);
+  QString html = QStringLiteral("<h2>%1</h2>\n<p>From %2: %3 slices, %4 in all.</p>\n")
+                     .arg(html_escaped(face_title(face)), html_escaped(face.source_name))
+                     .arg(face.slices.size())
+                     .arg(size_text(total));
+  const QString pangram = QStringLiteral("The quick brown fox jumps over the lazy dog");
+  const QString style = element_style(face.descriptors);
+  if (maps_all(face, pangram))
+    html += QStringLiteral("<p class=\"pangram\" style=\"%1\">%2</p>\n").arg(style, pangram);
+  html += QStringLiteral(
+      "<table>\n<tr><th>Slice</th><th>Characters</th><th>Size</th><th>Sample</th></tr>\n");
+  for (const KitSlice& slice : face.slices) {
+    html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td class=\"sample\" style=\"%4\">%5</td></tr>\n")
+                .arg(html_escaped(QString::fromStdString(slice.label)))
+                .arg(slice.code_points.size())
+                .arg(size_text(slice_bytes(slice)), style,
+                     html_escaped(sample_text(slice.code_points, 48)));
+  }
+  return html + QStringLiteral("</table>\n");
+}
+
+// Text from a font's names inside a CSS comment, which "*/" would end.
+QString comment_safe(QString text) { return text.replace(QStringLiteral("*/"), QStringLiteral("* /")); }
+
+QJsonArray code_point_array(const std::u32string& code_points) {
+  QJsonArray array;
+  for (const char32_t c : code_points) array.append(static_cast<qint64>(c));
+  return array;
+}
+
+QJsonObject slice_object(const KitSlice& slice) {
+  QJsonArray files;
+  for (const KitSliceFile& file : slice.files)
+    files.append(QJsonObject{{QStringLiteral("path"), file.path},
+                             {QStringLiteral("format"), file.format},
+                             {QStringLiteral("bytes"), static_cast<qint64>(file.bytes)}});
+  return QJsonObject{{QStringLiteral("label"), QString::fromStdString(slice.label)},
+                     {QStringLiteral("unicode_range"), unicode_range_text(slice.code_points)},
+                     {QStringLiteral("code_points"), code_point_array(slice.code_points)},
+                     {QStringLiteral("files"), files}};
+}
+
+QJsonObject face_object(const KitFace& face) {
+  QJsonArray slices;
+  for (const KitSlice& slice : face.slices) slices.append(slice_object(slice));
+  const FontFaceDescriptors& d = face.descriptors;
+  return QJsonObject{
+      {QStringLiteral("source"), face.source_name},
+      {QStringLiteral("face_index"),
+       face.face_index ? QJsonValue(static_cast<qint64>(*face.face_index)) : QJsonValue()},
+      {QStringLiteral("postscript_name"), d.postscript_name},
+      {QStringLiteral("font_weight"), d.weight},
+      {QStringLiteral("font_style"), d.style},
+      {QStringLiteral("font_stretch"), d.stretch},
+      {QStringLiteral("slicing"), QString::fromLatin1(slicing_name(face.slicing))},
+      {QStringLiteral("slices"), slices}};
+}
+
+}  // namespace
+
+QString css_file_name(const QString& family) {
+  QString stem;
+  for (const QChar c : family.toLower()) {
+    if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+      stem += c;
+    else if (!stem.isEmpty() && !stem.endsWith(QLatin1Char('-')))
+      stem += QLatin1Char('-');
+  }
+  while (stem.endsWith(QLatin1Char('-'))) stem.chop(1);
+  stem.truncate(63);
+  return (stem.isEmpty() ? QStringLiteral("fonts") : stem) + QStringLiteral(".css");
+}
+
+QString kit_css(const KitContents& kit) {
+  QString css = QStringLiteral("/* %1: web font kit made by glyphkiln-kit. Each rule serves the\n"
+                               "   characters of its unicode-range; a browser fetches a file only\n"
+                               "   when the page uses one of them. */\n")
+                    .arg(comment_safe(kit.family));
+  for (const KitFace& face : kit.faces) {
+    for (const KitSlice& slice : face.slices) {
+      std::vector<FontFaceSource> sources;
+      for (const KitSliceFile& file : slice.files) sources.push_back({file.path, file.format});
+      css += QStringLiteral("\n/* %1, %2 */\n")
+                 .arg(file_name_stem(face.descriptors), QString::fromStdString(slice.label));
+      css += font_face_rule(face.descriptors, sources, unicode_range_text(slice.code_points),
+                            kit.display);
+    }
+  }
+  return css;
+}
+
+QByteArray kit_manifest(const KitContents& kit, const QStringList& files) {
+  QJsonArray faces;
+  for (const KitFace& face : kit.faces) faces.append(face_object(face));
+  const QJsonObject manifest{{QStringLiteral("generator"), QStringLiteral("glyphkiln-kit")},
+                             {QStringLiteral("family"), kit.family},
+                             {QStringLiteral("css"), kit.css_name},
+                             {QStringLiteral("preview"), kKitPreviewName},
+                             {QStringLiteral("faces"), faces},
+                             {QStringLiteral("files"), QJsonArray::fromStringList(files)}};
+  return QJsonDocument(manifest).toJson(QJsonDocument::Indented);
+}
+
+QStringList kit_manifest_files(const QByteArray& manifest) {
+  static const QRegularExpression kOurs(QStringLiteral(
+      "^(?:[a-z0-9-]{1,63}\\.css|preview\\.html|fonts/[A-Za-z0-9_-]{1,100}\\.woff2?)$"));
+  QStringList files;
+  const QJsonValue listed = QJsonDocument::fromJson(manifest).object().value(QStringLiteral("files"));
+  for (const QJsonValue& value : listed.toArray()) {
+    const QString path = value.toString();
+    if (kOurs.match(path).hasMatch()) files.append(path);
+  }
+  return files;
+}
+
+QString sample_text(const std::u32string& code_points, int count) {
+  std::u32string sample;
+  for (const char32_t c : code_points) {
+    if (static_cast<int>(sample.size()) >= count) break;
+    if (shows_alone(c)) sample += c;
+  }
+  return QString::fromStdU32String(sample);
+}
+
+QString kit_preview(const KitContents& kit) {
+  QString html = QStringLiteral(
+                     "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                     "<title>%1: web font kit</title>\n"
+                     "<link rel=\"stylesheet\" href=\"%2\">\n<style>\n"
+                     "body { margin: 2em; color: #222; background: #fff; }\n"
+                     "h1, h2, p, th, td, figcaption { font-family: sans-serif; }\n"
+                     ".styles { display: grid; grid-template-columns: repeat(auto-fill, minmax(20em, 1fr)); gap: 1em 2em; }\n"
+                     "figure { margin: 0; }\n"
+                     "td:nth-child(3) { white-space: nowrap; }\n"
+                     ".sample, .pangram { font-size: 28px; }\n"
+                     "td.sample { font-size: 24px; }\n"
+                     "table { border-collapse: collapse; }\n"
+                     "th, td { text-align: left; padding: 0.3em 0.8em; border-bottom: 1px solid #ddd; "
+                     "vertical-align: top; }\n"
+                     "</style>\n</head>\n<body>\n<h1>%1</h1>\n"
+                     "<p>Every sample below is set with <code>%2</code> alone.</p>\n")
+                     .arg(html_escaped(kit.family), html_escaped(kit.css_name));
+  html += styles_section(kit);
+  for (const KitFace& face : kit.faces) html += face_section(face);
+  return html + QStringLiteral("</body>\n</html>\n");
+}
+
+}  // namespace glyphkiln

@@ -1,0 +1,388 @@
+#include "web_kit.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "container.h"
+#include "kit_documents.h"
+#include "subset_font.h"
+
+namespace glyphkiln {
+namespace {
+
+// A manifest lists a few thousand slices at most; anything much larger is
+// not ours and is not read.
+constexpr qint64 kMaxManifestSize = qint64{64} << 20;
+
+struct LoadedFace {
+  KitFont font;
+  std::shared_ptr<const ByteBuffer> file;  // the source's bytes, which `source` views
+  std::unique_ptr<subset::SourceFont> source;
+  FontFaceDescriptors descriptors;
+  SlicePlan plan;
+};
+
+QString font_label(const KitFont& font) {
+  const QString name = QDir::toNativeSeparators(font.path);
+  return font.face ? QStringLiteral("%1 (face %2)").arg(name).arg(*font.face) : name;
+}
+
+Failure failure_about(const KitFont& font, const std::string& reason) {
+  return Failure{font_label(font).toStdString() + ": " + reason};
+}
+
+Result<LoadedFace> load_face(const KitFont& font, const SlicePlanOptions& plan_options) {
+  LoadedFace loaded;
+  loaded.font = font;
+  Result<ByteBuffer> file = read_file(font.path);
+  if (!file) return failure_about(font, file.reason());
+  loaded.file = std::make_shared<const ByteBuffer>(std::move(file).value());
+  auto source = subset::open_source(*loaded.file, font.face);
+  if (!source) return failure_about(font, source.reason());
+  loaded.source = std::move(source).value();
+  // Each slice is encoded here as WOFF2 (and WOFF), so the engine gives
+  // plain fonts whatever the source's container.
+  loaded.source->container = Container::Sfnt;
+  auto descriptors = font_face_descriptors(loaded.source->sfnt, loaded.source->directory);
+  if (!descriptors) return failure_about(font, descriptors.reason());
+  loaded.descriptors = std::move(descriptors).value();
+  auto plan = plan_slices(*loaded.source, plan_options);
+  if (!plan) return failure_about(font, plan.reason());
+  loaded.plan = std::move(plan).value();
+  return loaded;
+}
+
+// One family name for every face: the one asked for, or the faces' own,
+// which must then agree, or the CSS would split them into families.
+Result<QString> family_of(const std::vector<LoadedFace>& faces, const QString& asked) {
+  if (!asked.trimmed().isEmpty()) return asked.trimmed();
+  const QString& family = faces.front().descriptors.family;
+  for (const LoadedFace& face : faces) {
+    if (face.descriptors.family != family)
+      return Failure{QStringLiteral("the fonts are of different families (\"%1\" in %2, \"%3\" in %4); "
+                                    "name the kit's family with --family to put them together")
+                         .arg(family, font_label(faces.front().font), face.descriptors.family,
+                              font_label(face.font))
+                         .toStdString()};
+  }
+  return family;
+}
+
+// --- making the slices on all cores -------------------------------------------
+
+struct SliceJob {
+  std::size_t face = 0, slice = 0;
+};
+
+struct MadeSlice {
+  SliceJob job;
+  std::string failure;  // empty when the slice was made
+  ByteBuffer woff2, woff;
+  std::vector<std::string> warnings;
+};
+
+MadeSlice make_slice(const LoadedFace& face, SliceJob job, bool woff) {
+  MadeSlice made{job, {}, {}, {}, {}};
+  const std::u32string& characters = face.plan.slices[job.slice].code_points;
+  auto subset = subset::make_subset(*face.source, characters);
+  if (!subset) return made.failure = subset.reason(), made;
+  if (Status checked = subset::verify_subset(*face.source, subset->file, characters); !checked)
+    return made.failure = checked.reason(), made;
+  auto woff2 = encode_woff2(subset->file);
+  if (!woff2) return made.failure = woff2.reason(), made;
+  made.woff2 = std::move(woff2).value();
+  if (woff) {
+    auto woff1 = encode_woff(subset->file);
+    if (!woff1) return made.failure = woff1.reason(), made;
+    made.woff = std::move(woff1).value();
+  }
+  made.warnings = std::move(subset->warnings);
+  return made;
+}
+
+// Workers take jobs in plan order and hand back what they made; the
+// calling thread writes the files and reports progress, so the callback
+// never runs on a worker.
+class SliceWorkers {
+ public:
+  SliceWorkers(const std::vector<LoadedFace>& faces, std::deque<SliceJob> jobs, bool woff,
+               int thread_count)
+      : faces_(faces), jobs_(std::move(jobs)), woff_(woff) {
+    for (int i = 0; i < thread_count; ++i) threads_.emplace_back([this] { work(); });
+  }
+  ~SliceWorkers() {
+    stop();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  SliceWorkers(const SliceWorkers&) = delete;
+  SliceWorkers& operator=(const SliceWorkers&) = delete;
+
+  // No more jobs are started; those under way finish (the WOFF2 encoder
+  // cannot be interrupted).
+  void stop() {
+    std::lock_guard lock(mutex_);
+    jobs_.clear();
+  }
+  MadeSlice next() {
+    std::unique_lock lock(mutex_);
+    done_changed_.wait(lock, [this] { return !done_.empty(); });
+    MadeSlice made = std::move(done_.front());
+    done_.pop_front();
+    return made;
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      SliceJob job;
+      {
+        std::lock_guard lock(mutex_);
+        if (jobs_.empty()) return;
+        job = jobs_.front();
+        jobs_.pop_front();
+      }
+      MadeSlice made = make_slice(faces_[job.face], job, woff_);
+      std::lock_guard lock(mutex_);
+      done_.push_back(std::move(made));
+      done_changed_.notify_one();
+    }
+  }
+
+  const std::vector<LoadedFace>& faces_;
+  std::deque<SliceJob> jobs_;
+  bool woff_;
+  std::mutex mutex_;
+  std::condition_variable done_changed_;
+  std::deque<MadeSlice> done_;
+  std::vector<std::thread> threads_;
+};
+
+// --- writing the kit ----------------------------------------------------------
+
+QString content_hash(const ByteBuffer& bytes) {
+  const QByteArray digest = QCryptographicHash::hash(
+      QByteArrayView(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
+      QCryptographicHash::Sha256);
+  return QString::fromLatin1(digest.toHex().left(8));
+}
+
+bool holds(const QString& path, const ByteBuffer& bytes) {
+  QFile file(path);
+  if (file.size() != static_cast<qint64>(bytes.size()) || !file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray held = file.readAll();
+  return std::equal(held.begin(), held.end(), bytes.begin(), bytes.end(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+class KitWriter {
+ public:
+  explicit KitWriter(QString folder) : folder_(std::move(folder)) {}
+
+  Status prepare() {
+    if (!QDir().mkpath(folder_ + QLatin1Char('/') + kKitFontFolder))
+      return Failure{"cannot create the folder " +
+                     QDir::toNativeSeparators(folder_ + QLatin1Char('/') + kKitFontFolder).toStdString()};
+    QFile manifest(folder_ + QLatin1Char('/') + kKitManifestName);
+    if (manifest.exists() && manifest.size() <= kMaxManifestSize && manifest.open(QIODevice::ReadOnly))
+      earlier_files_ = kit_manifest_files(manifest.readAll());
+    return Done{};
+  }
+
+  // A font file under its content's name; a file of that name already holds
+  // these bytes (an earlier run made the same slice) and is left as it is.
+  Result<KitSliceFile> write_font(const QString& stem, std::size_t slice, int digits,
+                                  const QString& format, const ByteBuffer& bytes) {
+    const QString name = QStringLiteral("%1/%2-%3-%4.%5")
+                             .arg(kKitFontFolder, stem)
+                             .arg(slice, digits, 10, QLatin1Char('0'))
+                             .arg(content_hash(bytes), format);
+    if (!holds(absolute(name), bytes)) {
+      if (Status written = write(name, bytes); !written) return Failure{written.reason()};
+    }
+    files_.append(name);
+    return KitSliceFile{name, format, bytes.size()};
+  }
+
+  Status write_text(const QString& name, const QByteArray& text) {
+    if (Status written = write(name, Bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                           static_cast<std::size_t>(text.size())));
+        !written)
+      return written;
+    if (!files_.contains(name)) files_.append(name);
+    return Done{};
+  }
+
+  // The earlier run's files that this one does not name; what cannot be
+  // removed stays listed, so a later run tries again.
+  QStringList remove_earlier_files() {
+    QStringList kept;
+    for (const QString& name : earlier_files_) {
+      if (files_.contains(name) || name == kKitManifestName) continue;
+      const QString path = absolute(name);
+      if (QFileInfo::exists(path) && !QFile::remove(path)) kept.append(name);
+    }
+    return kept;
+  }
+
+  // After a failure or a cancel: this run's new font files go again, since
+  // no CSS names them; the earlier run's stay for its CSS.
+  void remove_new_fonts() {
+    for (const QString& name : std::as_const(new_files_))
+      if (!earlier_files_.contains(name)) QFile::remove(absolute(name));
+  }
+
+  const QStringList& files() const { return files_; }
+
+ private:
+  QString absolute(const QString& name) const { return folder_ + QLatin1Char('/') + name; }
+
+  Status write(const QString& name, Bytes bytes) {
+    if (Status written = write_file(absolute(name), bytes); !written)
+      return Failure{"cannot write " + QDir::toNativeSeparators(absolute(name)).toStdString() +
+                     ": " + written.reason()};
+    new_files_.append(name);
+    return Done{};
+  }
+
+  QString folder_;
+  QStringList earlier_files_, files_, new_files_;
+};
+
+void add_warnings(std::vector<std::string>& all, const KitFont& font,
+                  const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) {
+    std::string line = font_label(font).toStdString() + ": " + warning;
+    if (std::find(all.begin(), all.end(), line) == all.end()) all.push_back(std::move(line));
+  }
+}
+
+KitContents contents_of(const std::vector<LoadedFace>& faces, const QString& family,
+                        const QString& display) {
+  KitContents kit;
+  kit.family = family;
+  kit.css_name = css_file_name(family);
+  kit.display = display;
+  for (const LoadedFace& face : faces) {
+    KitFace kit_face;
+    kit_face.source_name = QFileInfo(face.font.path).fileName();
+    kit_face.face_index = face.font.face;
+    kit_face.descriptors = face.descriptors;
+    kit_face.descriptors.family = family;
+    kit_face.slicing = face.plan.slicing;
+    for (const PlannedSlice& planned : face.plan.slices)
+      kit_face.slices.push_back({planned.label, planned.code_points, {}});
+    kit.faces.push_back(std::move(kit_face));
+  }
+  return kit;
+}
+
+int thread_count(int asked, std::size_t jobs) {
+  const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int wanted = asked > 0 ? asked : cores;
+  return std::max(1, std::min(wanted, static_cast<int>(std::min<std::size_t>(jobs, 1024))));
+}
+
+int index_digits(std::size_t count) { return count > 100 ? (count > 1000 ? 4 : 3) : 2; }
+
+struct Making {
+  KitContents& kit;
+  KitWriter& writer;
+  KitResult& result;
+};
+
+// Makes every slice on the workers and writes each as it comes; false
+// when the user cancelled.
+Result<bool> make_slices(const std::vector<LoadedFace>& faces, const KitOptions& options,
+                         Making making, const KitProgressFn& progress) {
+  std::deque<SliceJob> jobs;
+  for (std::size_t f = 0; f < faces.size(); ++f)
+    for (std::size_t s = 0; s < faces[f].plan.slices.size(); ++s) jobs.push_back({f, s});
+  const int total = static_cast<int>(jobs.size());
+  SliceWorkers workers(faces, jobs, options.woff, thread_count(options.jobs, jobs.size()));
+  for (int done = 0; done < total;) {
+    MadeSlice made = workers.next();
+    ++done;
+    const LoadedFace& face = faces[made.job.face];
+    KitFace& kit_face = making.kit.faces[made.job.face];
+    KitSlice& slice = kit_face.slices[made.job.slice];
+    if (!made.failure.empty())
+      return failure_about(face.font, "the slice " + std::to_string(made.job.slice) + " (" +
+                                          slice.label + ") could not be made: " + made.failure);
+    add_warnings(making.result.warnings, face.font, made.warnings);
+    const QString stem = file_name_stem(kit_face.descriptors);
+    const int digits = index_digits(kit_face.slices.size());
+    auto woff2 = making.writer.write_font(stem, made.job.slice, digits, QStringLiteral("woff2"), made.woff2);
+    if (!woff2) return Failure{woff2.reason()};
+    slice.files.push_back(*woff2);
+    if (options.woff) {
+      auto woff = making.writer.write_font(stem, made.job.slice, digits, QStringLiteral("woff"), made.woff);
+      if (!woff) return Failure{woff.reason()};
+      slice.files.push_back(*woff);
+    }
+    if (progress && !progress({done, total, kit_face.descriptors.postscript_name})) {
+      workers.stop();
+      return false;
+    }
+  }
+  return true;
+}
+
+Status write_documents(const KitContents& kit, KitWriter& writer) {
+  // The preview first and the CSS after every font file: a page that loads
+  // the CSS finds every file it names.
+  if (Status preview = writer.write_text(kKitPreviewName, kit_preview(kit).toUtf8()); !preview)
+    return preview;
+  return writer.write_text(kit.css_name, kit_css(kit).toUtf8());
+}
+
+}  // namespace
+
+Result<KitResult> make_web_kit(const std::vector<KitFont>& fonts, const KitOptions& options,
+                               const QString& output_dir, const KitProgressFn& progress) {
+  if (fonts.empty()) return Failure{"no font was given"};
+  std::vector<LoadedFace> faces;
+  for (const KitFont& font : fonts) {
+    auto loaded = load_face(font, options.plan);
+    if (!loaded) return Failure{loaded.reason()};
+    faces.push_back(std::move(loaded).value());
+  }
+  auto family = family_of(faces, options.family);
+  if (!family) return Failure{family.reason()};
+  KitContents kit = contents_of(faces, *family, options.display);
+
+  KitWriter writer(output_dir);
+  if (Status prepared = writer.prepare(); !prepared) return Failure{prepared.reason()};
+  KitResult result;
+  auto made = make_slices(faces, options, {kit, writer, result}, progress);
+  if (!made || !*made) {
+    writer.remove_new_fonts();
+    if (!made) return Failure{made.reason()};
+    result.cancelled = true;
+    return result;
+  }
+  if (Status written = write_documents(kit, writer); !written) {
+    writer.remove_new_fonts();
+    return Failure{written.reason()};
+  }
+  QStringList listed = writer.files();
+  listed += writer.remove_earlier_files();
+  if (Status manifest = writer.write_text(kKitManifestName, kit_manifest(kit, listed)); !manifest)
+    result.warnings.push_back(manifest.reason());
+  result.css_path = kit.css_name;
+  for (const KitFace& face : kit.faces)
+    for (const KitSlice& slice : face.slices)
+      for (const KitSliceFile& file : slice.files) result.files.push_back({file.path, file.bytes});
+  return result;
+}
+
+}  // namespace glyphkiln

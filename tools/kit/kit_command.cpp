@@ -1,0 +1,327 @@
+#include "kit_command.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "container.h"
+#include "web_kit.h"
+
+namespace glyphkiln::kit {
+namespace {
+
+constexpr const char* kUsage =
+    "glyphkiln-kit FONT... --output-dir=DIR [--slicing=auto|none|script|frequency]\n"
+    "       [--formats=woff2|woff2,woff] [--family=NAME] [--display=swap|block|fallback|optional|auto]\n"
+    "       [--face-index=N] [--text=TEXT | --text-file=FILE | --unicodes=LIST]\n"
+    "       [--slice-size=BYTES] [--jobs=N] [--progress] [--quiet]";
+
+constexpr const char* kHelp =
+    "Makes a web font kit of FONT (several fonts of one family give one kit):\n"
+    "WOFF2 slices, each declared by an @font-face rule with its unicode-range, so\n"
+    "that a browser fetches only the slices a page's characters need.\n"
+    "\n"
+    "  DIR/<family>.css        one rule per face per slice (written last)\n"
+    "  DIR/fonts/*.woff2       <PostScript name>-<slice>-<hash of the content>\n"
+    "  DIR/preview.html        every face, sample lines per slice, sizes\n"
+    "  DIR/glyphkiln-kit.json  faces, slices, code points, files and sizes\n"
+    "\n"
+    "A second run into DIR removes the files of the earlier one that the new CSS\n"
+    "no longer names, and leaves every other file alone.\n"
+    "\n"
+    "options:\n"
+    "  --slicing=S      auto (default): frequency for fonts with over ~1,000 Han\n"
+    "                   ideographs or Hangul syllables, none for small or icon\n"
+    "                   fonts, script otherwise; none: one file per face; script:\n"
+    "                   Latin, Latin extended, Vietnamese, Cyrillic, Greek, ...;\n"
+    "                   frequency: the most used characters first, in slices of\n"
+    "                   about --slice-size bytes\n"
+    "  --formats=F      woff2 (default) or woff2,woff (a WOFF beside each slice)\n"
+    "  --family=NAME    the CSS font-family (default: the font's family name)\n"
+    "  --display=D      the CSS font-display (default: swap)\n"
+    "  --face-index=N   face N (from 0) of each font collection among the fonts\n"
+    "  --text=TEXT      serve only these characters (UTF-8)\n"
+    "  --text-file=FILE serve only the characters of this UTF-8 file\n"
+    "  --unicodes=LIST  serve only these code points: hexadecimal, with or\n"
+    "                   without U+, ranges with '-', separated by commas or spaces\n"
+    "  --slice-size=B   frequency slicing's target WOFF2 size (default 50000)\n"
+    "  --jobs=N         make at most N slices at once (default: one per core)\n"
+    "  --progress       one 'glyphkiln-kit: progress DONE/TOTAL FACE' line per\n"
+    "                   slice, also when standard error is no terminal\n"
+    "  --quiet          no progress and no summary\n"
+    "\n"
+    "Failures and warnings go to standard error in lines that start with\n"
+    "'glyphkiln-kit: '.\n"
+    "\n"
+    "exit codes:\n"
+    "  0  the kit was written\n"
+    "  1  a font is missing, unreadable or not a font, a collection has no face\n"
+    "     chosen, no character asked for is in a font, a slice could not be made,\n"
+    "     or the kit could not be written (no CSS then names a missing file)\n"
+    "  2  the arguments are not the ones above\n"
+    "  3  interrupted (SIGINT, SIGTERM): this run's new files were removed\n";
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void on_signal(int) { g_interrupted = 1; }
+
+// Where our own messages go. The WOFF2 library writes a line of its own to
+// standard error for every font it encodes, hundreds for a CJK kit, which
+// would bury the progress and the warnings; while the kit is made, the
+// process's standard error points elsewhere and ours goes here.
+FILE* g_messages = stderr;
+
+void complain(const std::string& reason) {
+  std::fprintf(g_messages, "glyphkiln-kit: %s\n", reason.c_str());
+}
+
+// Standard error to the null device for the library; ours to a copy of it.
+void quiet_the_library() {
+  const int copy = dup(STDERR_FILENO);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (copy < 0 || null < 0) return;
+  FILE* messages = fdopen(copy, "w");
+  if (!messages || dup2(null, STDERR_FILENO) < 0) return;
+  close(null);
+  setvbuf(messages, nullptr, _IONBF, 0);
+  g_messages = messages;
+}
+
+struct Request {
+  std::vector<KitFont> fonts;
+  QString output_dir;
+  KitOptions options;
+  bool quiet = false;
+  bool progress_lines = false;
+};
+
+// Either a request, or the exit code to end with at once.
+struct Parsed {
+  std::optional<Request> request;
+  int exit_code = kExitOk;
+};
+
+Parsed usage_error(const std::string& reason) {
+  complain(reason + " (see --help)");
+  std::fprintf(stderr, "usage: %s\n", kUsage);
+  return {std::nullopt, kExitUsage};
+}
+
+std::optional<std::uint32_t> decimal(std::string_view digits) {
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+    return std::nullopt;
+  return value;
+}
+
+std::optional<std::u32string> decode_utf8(QByteArrayView utf8) {
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  const QString text = decoder(utf8);
+  if (decoder.hasError()) return std::nullopt;
+  const QList<uint> code_points = text.toUcs4();
+  return std::u32string(code_points.begin(), code_points.end());
+}
+
+// "41-5A,61 U+20AC": hexadecimal code points and ranges.
+std::optional<std::u32string> parse_unicodes(const QString& list) {
+  std::u32string code_points;
+  static const QRegularExpression kSeparators(QStringLiteral("[,\\s]+"));
+  for (QString item : list.split(kSeparators, Qt::SkipEmptyParts)) {
+    const QStringList ends = item.split(QLatin1Char('-'));
+    if (ends.size() > 2) return std::nullopt;
+    std::uint32_t bounds[2] = {0, 0};
+    for (qsizetype i = 0; i < ends.size(); ++i) {
+      QString end = ends[i];
+      if (end.startsWith(QStringLiteral("U+"), Qt::CaseInsensitive)) end.remove(0, 2);
+      bool ok = false;
+      bounds[i] = end.toUInt(&ok, 16);
+      if (!ok || end.isEmpty() || bounds[i] > 0x10FFFF) return std::nullopt;
+    }
+    if (ends.size() == 1) bounds[1] = bounds[0];
+    if (bounds[1] < bounds[0]) return std::nullopt;
+    for (std::uint32_t c = bounds[0]; c <= bounds[1]; ++c) code_points += static_cast<char32_t>(c);
+  }
+  return code_points;
+}
+
+std::optional<std::u32string> read_text_file(const QString& path, std::string& reason) {
+  Result<ByteBuffer> bytes = read_file(path);
+  if (!bytes) {
+    reason = "cannot read " + QDir::toNativeSeparators(path).toStdString() + ": " + bytes.reason();
+    return std::nullopt;
+  }
+  auto text = decode_utf8(QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())));
+  if (!text) reason = QDir::toNativeSeparators(path).toStdString() + " is not UTF-8 text";
+  return text;
+}
+
+const std::set<std::string_view> kDisplays{"auto", "block", "swap", "fallback", "optional"};
+
+// One option; an empty string when it was taken, else why not.
+std::string take_option(std::string_view argument, Request& request, int& character_sources) {
+  const auto value_of = [&](std::string_view name) -> std::optional<std::string_view> {
+    if (!argument.starts_with(name)) return std::nullopt;
+    return argument.substr(name.size());
+  };
+  const auto text = [](std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); };
+  KitOptions& options = request.options;
+  if (auto value = value_of("--output-dir=")) {
+    request.output_dir = QFile::decodeName(std::string(*value).c_str());
+    return request.output_dir.isEmpty() ? "the --output-dir value is empty" : "";
+  }
+  if (auto value = value_of("--slicing=")) {
+    auto slicing = slicing_from_name(*value);
+    if (!slicing) return "--slicing takes auto, none, script or frequency";
+    options.plan.slicing = *slicing;
+    return "";
+  }
+  if (auto value = value_of("--formats=")) {
+    if (*value != "woff2" && *value != "woff2,woff") return "--formats takes woff2 or woff2,woff";
+    options.woff = *value == "woff2,woff";
+    return "";
+  }
+  if (auto value = value_of("--family=")) {
+    options.family = text(*value).trimmed();
+    return options.family.isEmpty() ? "the --family value is empty" : "";
+  }
+  if (auto value = value_of("--display=")) {
+    if (!kDisplays.count(*value)) return "--display takes swap, block, fallback, optional or auto";
+    options.display = text(*value);
+    return "";
+  }
+  if (auto value = value_of("--face-index=")) {
+    auto face = decimal(*value);
+    if (!face) return "the --face-index value is not a face number";
+    for (KitFont& font : request.fonts) font.face = face;
+    return "";
+  }
+  if (auto value = value_of("--jobs=")) {
+    auto jobs = decimal(*value);
+    if (!jobs || *jobs == 0 || *jobs > 256) return "--jobs takes a number from 1 to 256";
+    options.jobs = static_cast<int>(*jobs);
+    return "";
+  }
+  if (auto value = value_of("--slice-size=")) {
+    auto bytes = decimal(*value);
+    if (!bytes || *bytes < 1000) return "--slice-size takes a number of bytes, at least 1000";
+    options.plan.target_bytes = *bytes;
+    return "";
+  }
+  std::optional<std::u32string> characters;
+  std::string reason;
+  if (auto value = value_of("--text=")) {
+    characters = decode_utf8(QByteArrayView(value->data(), static_cast<qsizetype>(value->size())));
+    if (!characters) return "the --text value is not valid UTF-8";
+  } else if (auto file = value_of("--text-file=")) {
+    characters = read_text_file(QFile::decodeName(std::string(*file).c_str()), reason);
+    if (!characters) return reason;
+  } else if (auto list = value_of("--unicodes=")) {
+    characters = parse_unicodes(text(*list));
+    if (!characters) return "the --unicodes value is not a list of hexadecimal code points and ranges";
+  } else {
+    return "unexpected argument '" + std::string(argument) + "'";
+  }
+  if (++character_sources > 1) return "give only one of --text, --text-file and --unicodes";
+  options.plan.characters = std::move(characters);
+  return "";
+}
+
+Parsed parse(const std::vector<std::string>& arguments) {
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    std::puts("glyphkiln-kit " GLYPHKILN_VERSION);
+    return {std::nullopt, kExitOk};
+  }
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    std::printf("usage: %s\n       glyphkiln-kit --help | --version\n\n%s", kUsage, kHelp);
+    return {std::nullopt, kExitOk};
+  }
+  Request request;
+  int character_sources = 0;
+  bool options_ended = false;
+  // Fonts first, so that --face-index reaches each of them wherever it stands.
+  std::vector<std::string_view> options;
+  for (const std::string& argument : arguments) {
+    if (!options_ended && argument == "--") options_ended = true;
+    else if (!options_ended && argument == "--quiet") request.quiet = true;
+    else if (!options_ended && argument == "--progress") request.progress_lines = true;
+    else if (!options_ended && argument.starts_with("--")) options.push_back(argument);
+    else request.fonts.push_back({QFile::decodeName(argument.c_str()), std::nullopt});
+  }
+  if (request.fonts.empty()) return usage_error("no font was given");
+  for (std::string_view option : options) {
+    if (std::string reason = take_option(option, request, character_sources); !reason.empty())
+      return usage_error(reason);
+  }
+  if (request.output_dir.isEmpty()) return usage_error("--output-dir=DIR is needed");
+  return {std::move(request), kExitOk};
+}
+
+QString size_text(std::size_t bytes) {
+  return bytes >= 1'000'000 ? QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 2)
+                            : QStringLiteral("%1 KB").arg(static_cast<double>(bytes) / 1e3, 0, 'f', 1);
+}
+
+void print_summary(const KitResult& result, const QString& folder) {
+  std::size_t total = 0, smallest = SIZE_MAX, largest = 0;
+  for (const KitFile& file : result.files) {
+    total += file.bytes;
+    smallest = std::min(smallest, file.bytes);
+    largest = std::max(largest, file.bytes);
+  }
+  if (result.files.empty()) smallest = 0;
+  std::printf("glyphkiln-kit: wrote %zu font files (%s; smallest %s, largest %s) and %s to %s\n",
+              result.files.size(), qPrintable(size_text(total)), qPrintable(size_text(smallest)),
+              qPrintable(size_text(largest)), qPrintable(result.css_path),
+              qPrintable(QDir::toNativeSeparators(folder)));
+}
+
+int make_kit(const Request& request) {
+  std::signal(SIGINT, on_signal);
+  std::signal(SIGTERM, on_signal);
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  quiet_the_library();
+  const bool show_progress = !request.quiet && (terminal || request.progress_lines);
+  const auto progress = [&](const KitProgress& step) {
+    if (show_progress) {
+      std::fprintf(g_messages, request.progress_lines ? "glyphkiln-kit: progress %d/%d %s\n"
+                                                  : "\rglyphkiln-kit: %d/%d slices (%s)\033[K",
+                   step.slices_done, step.slices_total, qPrintable(step.face));
+    }
+    return g_interrupted == 0;
+  };
+  Result<KitResult> made = make_web_kit(request.fonts, request.options, request.output_dir, progress);
+  if (show_progress && !request.progress_lines) std::fputc('\n', g_messages);
+  if (!made) {
+    complain(made.reason());
+    return kExitFailed;
+  }
+  for (const std::string& warning : made->warnings) complain("warning: " + warning);
+  if (made->cancelled) {
+    complain("interrupted; the files this run had written were removed");
+    return kExitInterrupted;
+  }
+  if (!request.quiet) print_summary(*made, request.output_dir);
+  return kExitOk;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& arguments) {
+  const Parsed parsed = parse(arguments);
+  if (!parsed.request) return parsed.exit_code;
+  return make_kit(*parsed.request);
+}
+
+}  // namespace glyphkiln::kit
