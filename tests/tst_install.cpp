@@ -52,11 +52,13 @@ QStringList expected_files() {
   QStringList files = {
       QStringLiteral("bin/glyphkiln"),
       QStringLiteral("bin/glyphkiln-subset"),
+      QStringLiteral("bin/glyphkiln-kit"),
       QStringLiteral("share/applications/%1.desktop").arg(kAppId),
       kMetainfo,
       icon_path(QStringLiteral("scalable"), QStringLiteral("svg")),
       QStringLiteral("share/man/man1/glyphkiln.1.gz"),
       QStringLiteral("share/man/man1/glyphkiln-subset.1.gz"),
+      QStringLiteral("share/man/man1/glyphkiln-kit.1.gz"),
       QStringLiteral("share/doc/glyphkiln/copyright"),
       QStringLiteral("share/doc/glyphkiln/changelog.gz"),
   };
@@ -147,7 +149,8 @@ void TestInstall::installs_exactly_the_expected_files() {
 
 void TestInstall::programs_are_executable() {
   for (const QString& program :
-       {QStringLiteral("bin/glyphkiln"), QStringLiteral("bin/glyphkiln-subset")})
+       {QStringLiteral("bin/glyphkiln"), QStringLiteral("bin/glyphkiln-subset"),
+        QStringLiteral("bin/glyphkiln-kit")})
     QVERIFY2(QFileInfo(installed(program)).isExecutable(), qPrintable(program));
 }
 
@@ -239,6 +242,8 @@ void TestInstall::manual_pages_format_without_warnings_data() {
   QTest::newRow("glyphkiln(1)") << QStringLiteral("glyphkiln.1.gz") << QByteArray("glyphkiln - ");
   QTest::newRow("glyphkiln-subset(1)")
       << QStringLiteral("glyphkiln-subset.1.gz") << QByteArray("glyphkiln-subset - ");
+  QTest::newRow("glyphkiln-kit(1)")
+      << QStringLiteral("glyphkiln-kit.1.gz") << QByteArray("glyphkiln-kit - ");
 }
 
 // As lintian formats them: groff with every warning, in UTF-8 (here as
@@ -274,6 +279,9 @@ void TestInstall::commands_answer_without_a_display_data() {
   QTest::newRow("glyphkiln-subset --version")
       << QStringLiteral("glyphkiln-subset") << QStringLiteral("--version")
       << "glyphkiln-subset " + version + "\n";
+  QTest::newRow("glyphkiln-kit --version")
+      << QStringLiteral("glyphkiln-kit") << QStringLiteral("--version")
+      << "glyphkiln-kit " + version + "\n";
   QTest::newRow("glyphkiln --help")
       << QStringLiteral("glyphkiln") << QStringLiteral("--help") << QByteArray("usage: glyphkiln ");
 }

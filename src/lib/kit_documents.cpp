@@ -80,10 +80,11 @@ QString face_title(const KitFace& face) {
   return QStringLiteral("%1 — weight %2, %3, stretch %4").arg(name, d.weight, d.style, d.stretch);
 }
 
+// Short enough for the styles to stand side by side.
 QString face_sample(const KitFace& face) {
-  const QString pangram = QStringLiteral("The quick brown fox jumps over the lazy dog");
-  if (maps_all(face, pangram)) return pangram;
-  return face.slices.empty() ? QString() : sample_text(face.slices.front().code_points, 40);
+  const QString latin = QStringLiteral("Hamburgefonstiv 0123");
+  if (maps_all(face, latin)) return latin;
+  return face.slices.empty() ? QString() : sample_text(face.slices.front().code_points, 12);
 }
 
 QString styles_section(const KitContents& kit) {
@@ -229,7 +230,8 @@ QString kit_preview(const KitContents& kit) {
                      "<link rel=\"stylesheet\" href=\"%2\">\n<style>\n"
                      "body { margin: 2em; color: #222; background: #fff; }\n"
                      "h1, h2, p, th, td, figcaption { font-family: sans-serif; }\n"
-                     ".styles { display: grid; grid-template-columns: repeat(auto-fill, minmax(20em, 1fr)); gap: 1em 2em; }\n"
+                     ".styles { display: grid; grid-template-columns: repeat(auto-fill, "
+                     "minmax(20em, 1fr)); gap: 1em 2em; }\n"
                      "figure { margin: 0; }\n"
                      "td:nth-child(3) { white-space: nowrap; }\n"
                      ".sample, .pangram { font-size: 28px; }\n"
