@@ -1,0 +1,522 @@
+// The web font kit in a real browser. For each font, glyphkiln-kit makes a
+// kit, and headless Chromium opens two pages of the same text, served from
+// 127.0.0.1: one set with the kit's CSS, one with a single @font-face rule
+// for the whole source font. The kit's page must
+// - look the same, pixel for pixel (a kerning pair or a ligature split
+//   across two slices, or a feature a slice lost, shows as pixels);
+// - have loaded, by document.fonts, every slice the text needs and no other,
+//   with unicode-ranges that, as the browser read them, are the manifest's;
+// - have fetched exactly the files of those slices, by the server's log.
+// Which slices the text needs is computed from the manifest's code points.
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "debian_fonts.h"
+
+using namespace glyphkiln::test;
+
+namespace {
+
+const QString kKitTool = QStringLiteral(GLYPHKILN_SUBSET_TOOL_DIR "/glyphkiln-kit");
+const QString kReference =
+    QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/browser_reference.py");
+const QString kPython = QStringLiteral("/usr/bin/python3");
+const QString kChromium = QStringLiteral("/usr/bin/chromium");
+
+constexpr DebianFont kOpenSans{"/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf",
+                               "fonts-open-sans"};
+constexpr DebianFont kNotoCjk{"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                              "fonts-noto-cjk"};
+constexpr int kNotoSansCjkSc = 2;  // the face of the collection named "Noto Sans CJK SC"
+
+// Both pages name this family, so that neither can fall back to an
+// installed font of the source's own family name.
+const QString kFamily = QStringLiteral("Kit Under Test");
+
+struct Run {
+  int exit_code = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+Run run(const QString& program, const QStringList& arguments, int timeout_ms) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(timeout_ms)) {
+    process.kill();
+    process.waitForFinished(5'000);
+    return {-1, {}, program.toUtf8() + " did not finish in time"};
+  }
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+using CodePoints = std::vector<char32_t>;  // ascending
+
+CodePoints code_points_of(const QString& text) {
+  const QList<uint> ucs4 = text.toUcs4();
+  const std::set<char32_t> distinct(ucs4.begin(), ucs4.end());
+  return {distinct.begin(), distinct.end()};
+}
+
+bool intersects(const CodePoints& a, const CodePoints& b) {
+  auto i = a.begin();
+  auto j = b.begin();
+  while (i != a.end() && j != b.end()) {
+    if (*i == *j) return true;
+    *i < *j ? ++i : ++j;
+  }
+  return false;
+}
+
+// A unicode-range as CSS writes it ("U+20-7E, U+A0, U+4??") as code points.
+CodePoints parse_unicode_range(const QString& ranges) {
+  std::set<char32_t> out;
+  for (QString range : ranges.split(u',', Qt::SkipEmptyParts)) {
+    range = range.trimmed().mid(2);  // past "U+"
+    QString first = range.section(u'-', 0, 0);
+    QString last = range.contains(u'-') ? range.section(u'-', 1, 1) : first;
+    if (first.contains(u'?')) {
+      last = QString(first).replace(u'?', u'F');
+      first.replace(u'?', u'0');
+    }
+    for (uint c = first.toUInt(nullptr, 16); c <= last.toUInt(nullptr, 16); ++c) out.insert(c);
+  }
+  return {out.begin(), out.end()};
+}
+
+// What the test reads from glyphkiln-kit.json.
+struct Slice {
+  QString label;
+  CodePoints code_points;
+  QStringList files;  // relative to the kit's folder
+};
+
+struct Kit {
+  QString css;
+  std::vector<Slice> slices;
+};
+
+std::optional<Kit> read_manifest(const QString& folder) {
+  QFile file(folder + QStringLiteral("/glyphkiln-kit.json"));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
+  Kit kit{manifest[QStringLiteral("css")].toString(), {}};
+  for (const QJsonValue face : manifest[QStringLiteral("faces")].toArray()) {
+    for (const QJsonValue slice : face[QStringLiteral("slices")].toArray()) {
+      Slice s{slice[QStringLiteral("label")].toString(), {}, {}};
+      for (const QJsonValue c : slice[QStringLiteral("code_points")].toArray())
+        s.code_points.push_back(static_cast<char32_t>(c.toInteger()));
+      std::sort(s.code_points.begin(), s.code_points.end());
+      for (const QJsonValue f : slice[QStringLiteral("files")].toArray())
+        s.files << f[QStringLiteral("path")].toString();
+      kit.slices.push_back(std::move(s));
+    }
+  }
+  return kit;
+}
+
+// python3's http.server on 127.0.0.1 and a port the system chose, serving
+// one folder; its log says which files a page fetched.
+class LocalServer {
+ public:
+  explicit LocalServer(const QString& root) {
+    process_.setWorkingDirectory(root);
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(kPython,
+                   {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                    QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("0")});
+    // "Serving HTTP on 127.0.0.1 port 40123 (http://127.0.0.1:40123/) ..."
+    static const QRegularExpression serving(QStringLiteral("port (\\d+)"));
+    const QDeadlineTimer deadline(20'000);
+    while (port_ == 0 && process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+      log_ += process_.readAll();
+      const QRegularExpressionMatch match = serving.match(QString::fromUtf8(log_));
+      if (match.hasMatch()) port_ = match.captured(1).toInt();
+    }
+    log_.clear();
+  }
+  ~LocalServer() {
+    process_.kill();
+    process_.waitForFinished(5'000);
+  }
+  LocalServer(const LocalServer&) = delete;
+  LocalServer& operator=(const LocalServer&) = delete;
+
+  bool serving() const { return port_ != 0; }
+  QString url(const QString& path) const {
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(port_).arg(path);
+  }
+
+  // The requests logged since the last call, as "path status", the path
+  // relative to the served folder. A request is logged before its answer
+  // is sent, so once the browser has exited its lines are in the pipe.
+  QStringList take_requests() {
+    while (process_.waitForReadyRead(200)) log_ += process_.readAll();
+    log_ += process_.readAll();
+    static const QRegularExpression request(QStringLiteral("\"GET /(\\S*) HTTP/[\\d.]+\" (\\d+)"));
+    QStringList requests;
+    for (const QRegularExpressionMatch& m : request.globalMatch(QString::fromUtf8(log_)))
+      requests << QUrl::fromPercentEncoding(m.captured(1).toUtf8()) + u' ' + m.captured(2);
+    log_.clear();
+    return requests;
+  }
+
+ private:
+  QProcess process_;
+  QByteArray log_;
+  int port_ = 0;
+};
+
+// Headless Chromium with a profile of its own, so nothing is cached from an
+// earlier page. The virtual time budget lets the page's fonts load before
+// the screenshot or the DOM is taken.
+Run chromium(const QStringList& what, const QString& url) {
+  QTemporaryDir profile;
+  QStringList arguments{QStringLiteral("--headless=new"),
+                        QStringLiteral("--no-sandbox"),
+                        QStringLiteral("--disable-gpu"),
+                        QStringLiteral("--disable-quic"),
+                        QStringLiteral("--no-first-run"),
+                        QStringLiteral("--disable-background-networking"),
+                        QStringLiteral("--disable-component-update"),
+                        QStringLiteral("--disable-sync"),
+                        QStringLiteral("--user-data-dir=") + profile.path(),
+                        QStringLiteral("--window-size=800,300"),
+                        QStringLiteral("--virtual-time-budget=15000")};
+  arguments << what << url;
+  return run(kChromium, arguments, 120'000);
+}
+
+// The sample text in the family, and (hidden, in the default font) what
+// document.fonts says of every face once the fonts are ready.
+QString page_html(const QString& css, const QString& lang, int font_px, const QStringList& lines) {
+  QString paragraphs;
+  for (const QString& line : lines) paragraphs += QStringLiteral("<p>%1</p>\n").arg(line);
+  return QStringLiteral(
+             "<!doctype html>\n<html lang=\"%1\"><head><meta charset=\"utf-8\">\n"
+             "<link rel=\"stylesheet\" href=\"%2\">\n"
+             "<style>html, body { margin: 0; background: #fff; color: #000; }\n"
+             "p { font-family: \"%3\"; font-size: %4px; line-height: 1.4; margin: 6px 12px; }"
+             "</style>\n</head><body>\n%5<pre id=\"faces\" hidden></pre>\n<script>\n"
+             "addEventListener('load', () => {\n"
+             "  document.body.offsetWidth;\n"
+             "  document.fonts.ready.then(() => {\n"
+             "    const faces = [];\n"
+             "    document.fonts.forEach(f => faces.push({range: f.unicodeRange, status: "
+             "f.status}));\n"
+             "    document.getElementById('faces').textContent = JSON.stringify(faces);\n"
+             "  });\n"
+             "});\n</script>\n</body></html>\n")
+      .arg(lang, css, kFamily, QString::number(font_px), paragraphs);
+}
+
+bool write_file(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// document.fonts as the page wrote it into its DOM: one (range, status)
+// per face.
+std::vector<std::pair<CodePoints, QString>> faces_in_dom(const QByteArray& dom) {
+  static const QRegularExpression pre(QStringLiteral("<pre id=\"faces\" hidden=\"\">(.*)</pre>"));
+  QString json = pre.match(QString::fromUtf8(dom)).captured(1);
+  json.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+      .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+      .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+  std::vector<std::pair<CodePoints, QString>> faces;
+  for (const QJsonValue face : QJsonDocument::fromJson(json.toUtf8()).array())
+    faces.emplace_back(parse_unicode_range(face[QStringLiteral("range")].toString()),
+                       face[QStringLiteral("status")].toString());
+  return faces;
+}
+
+struct PixelDiff {
+  qsizetype count = 0;
+  QRect box;
+};
+
+PixelDiff compare(const QImage& a, const QImage& b) {
+  PixelDiff diff;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* row_a = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* row_b = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x) {
+      if (row_a[x] == row_b[x]) continue;
+      ++diff.count;
+      diff.box |= QRect(x, y, 1, 1);
+    }
+  }
+  return diff;
+}
+
+qsizetype inked_pixels(const QImage& image) {
+  qsizetype inked = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) inked += qGray(row[x]) < 128 ? 1 : 0;
+  }
+  return inked;
+}
+
+// GB 2312's level-1 hanzi (rows 16 to 55), the 3,755 most used, through
+// the toolkit's GB 2312 decoder.
+QString gb2312_level_1() {
+  QByteArray codes;
+  for (int row = 16; row <= 55; ++row)
+    for (int cell = 1; cell <= 94; ++cell)
+      codes.append(static_cast<char>(0xA0 + row)).append(static_cast<char>(0xA0 + cell));
+  QStringDecoder decoder("GB2312");
+  QString text = decoder.decode(codes);
+  text.remove(QChar::ReplacementCharacter);  // the last row stops short of cell 94
+  return text;
+}
+
+QImage shot(const QString& path) {
+  return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+// Each helper below gives an empty text when all went well, otherwise the
+// sentence for the failure.
+
+QString make_kit(const QString& folder, const QString& font, int face,
+                 const QStringList& kit_arguments) {
+  QStringList arguments{font, QStringLiteral("--output-dir=") + folder,
+                        QStringLiteral("--family=") + kFamily, QStringLiteral("--quiet")};
+  if (face >= 0) arguments << QStringLiteral("--face-index=%1").arg(face);
+  const Run made = run(kKitTool, arguments + kit_arguments, 600'000);
+  return made.exit_code == 0 ? QString() : QString::fromUtf8(made.err);
+}
+
+// kit.html with the kit's CSS; whole.html with one rule for the whole font.
+QString write_pages(const QString& folder, const QString& font, int face, const QString& kit_css,
+                    const QString& lang, int font_px, const QStringList& lines) {
+  const Run reference = run(kPython,
+                            {kReference, font, QString::number(std::max(face, 0)),
+                             folder + QStringLiteral("/whole-font")},
+                            120'000);
+  if (reference.exit_code != 0) return QString::fromUtf8(reference.err);
+  const QString whole_css = QStringLiteral(
+                                "@font-face { font-family: \"%1\"; "
+                                "src: url(\"whole-font\"); font-display: block; }\n")
+                                .arg(kFamily);
+  const bool written =
+      write_file(folder + QStringLiteral("/whole.css"), whole_css.toUtf8()) &&
+      write_file(folder + QStringLiteral("/kit.html"),
+                 page_html(kit_css, lang, font_px, lines).toUtf8()) &&
+      write_file(folder + QStringLiteral("/whole.html"),
+                 page_html(QStringLiteral("whole.css"), lang, font_px, lines).toUtf8());
+  return written ? QString() : QStringLiteral("cannot write the pages into ") + folder;
+}
+
+// Which slices `text` needs, and their WOFF2 files as the server logs them
+// when they are fetched ("path 200"), sorted.
+struct Needed {
+  std::vector<bool> slices;
+  QStringList files;
+};
+
+Needed needed_by(const Kit& kit, const CodePoints& text) {
+  Needed needed;
+  for (const Slice& slice : kit.slices) {
+    needed.slices.push_back(intersects(slice.code_points, text));
+    if (!needed.slices.back()) continue;
+    for (const QString& file : slice.files)
+      if (file.endsWith(QLatin1String(".woff2"))) needed.files << file + QStringLiteral(" 200");
+  }
+  needed.files.sort();
+  return needed;
+}
+
+// Every slice has its face in document.fonts, with the slice's code points
+// as the browser read its unicode-range: loaded when the text needs it,
+// unloaded otherwise.
+QString check_faces(const QByteArray& dom, const Kit& kit, const Needed& needed) {
+  const auto faces = faces_in_dom(dom);
+  if (faces.size() != kit.slices.size())
+    return QStringLiteral("document.fonts has %1 faces for %2 slices")
+        .arg(faces.size())
+        .arg(kit.slices.size());
+  for (std::size_t i = 0; i < kit.slices.size(); ++i) {
+    const Slice& slice = kit.slices[i];
+    const auto face = std::find_if(faces.begin(), faces.end(),
+                                   [&](const auto& f) { return f.first == slice.code_points; });
+    if (face == faces.end())
+      return QStringLiteral("no face in document.fonts has the code points of slice ") +
+             slice.label;
+    const QString expected =
+        needed.slices[i] ? QStringLiteral("loaded") : QStringLiteral("unloaded");
+    if (face->second != expected)
+      return QStringLiteral("slice %1 is %2, not %3").arg(slice.label, face->second, expected);
+  }
+  return {};
+}
+
+QString compare_shots(const QString& kit_png, const QString& whole_png) {
+  const QImage kit_image = shot(kit_png);
+  const QImage whole_image = shot(whole_png);
+  if (kit_image.isNull() || kit_image.size() != whole_image.size())
+    return QStringLiteral("the screenshots are missing or of different sizes");
+  if (inked_pixels(whole_image) < 1000) return QStringLiteral("the reference page shows no text");
+  const PixelDiff diff = compare(kit_image, whole_image);
+  if (diff.count == 0) return {};
+  return QStringLiteral("%1 pixels differ, within x %2-%3, y %4-%5: see %6 and %7")
+      .arg(diff.count)
+      .arg(diff.box.left())
+      .arg(diff.box.right())
+      .arg(diff.box.top())
+      .arg(diff.box.bottom())
+      .arg(kit_png, whole_png);
+}
+
+}  // namespace
+
+class TestKitBrowser : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void kit_page_looks_and_loads_as_whole_font_data();
+  void kit_page_looks_and_loads_as_whole_font();
+  void cleanup();
+  void cleanupTestCase();
+
+ private:
+  QTemporaryDir dir_;
+  bool keep_ = false;
+};
+
+void TestKitBrowser::initTestCase() {
+  QVERIFY(dir_.isValid());
+  REQUIRE_DEBIAN_FONTS(kOpenSans, kDejaVuSans, kNotoCjk);
+  QVERIFY2(QFile::exists(kChromium), "chromium is missing: run scripts/install-deps");
+  QVERIFY2(QFile::exists(kKitTool), qPrintable(kKitTool + " is not built"));
+}
+
+void TestKitBrowser::cleanup() {
+  if (QTest::currentTestFailed()) keep_ = true;
+}
+
+void TestKitBrowser::cleanupTestCase() {
+  if (!keep_) return;
+  dir_.setAutoRemove(false);
+  qWarning("the pages, kits and screenshots are kept in %s", qPrintable(dir_.path()));
+}
+
+void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
+  QTest::addColumn<QString>("font");
+  QTest::addColumn<int>("face");  // -1: not a collection
+  QTest::addColumn<QStringList>("kit_arguments");
+  QTest::addColumn<QString>("lang");
+  QTest::addColumn<int>("font_px");
+  QTest::addColumn<QStringList>("lines");
+
+  // Open Sans kerns only through 'kern' (whose pairs the reference keeps,
+  // see browser_reference.py).
+  const QStringList script{QStringLiteral("--slicing=script")};
+  QTest::newRow("Open Sans by script: kerned Latin (AVATAR, To, Wa), quotes and dashes")
+      << kOpenSans.path() << -1 << script << QStringLiteral("en") << 32
+      << QStringList{QStringLiteral("AVATAR To Wa Yo, LTA Vo. Tête-à-tête."),
+                     QStringLiteral("“Quoted” — ‘single’ – (0123456789)")};
+  // Letters of the Latin and Latin extended slices side by side, as in
+  // every Czech or Polish word. Seen failing with the kit of 2026-12-15
+  // (2,342 pixels): the browser shapes each slice's run on its own, so the
+  // pair ř+á (Latin extended beside Latin) loses its kerning and "ák."
+  // moves; and Ł and ź are drawn up to a pixel off, because Chromium on
+  // Linux hints web fonts lightly, which for TrueType is FreeType's
+  // autohinter, and the autohinter measures its blue zones on a script's
+  // reference letters (T H E Z O C Q S, x z r o e s c, ...), which the
+  // Latin extended slice lacks. Keeping those letters' glyphs in that slice
+  // (outside its unicode-range) makes Ł and ź match; only the pair remains.
+  QTest::newRow("Open Sans by script: Łódź and Dvořák, Latin beside Latin extended")
+      << kOpenSans.path() << -1 << script << QStringLiteral("pl") << 32
+      << QStringList{QStringLiteral("Łódź, Dvořák, Žluťoučký kůň.")};
+  QTest::newRow("DejaVu Sans by script: Latin, Cyrillic, Greek and guillemets")
+      << kDejaVuSans.path() << -1 << script << QStringLiteral("ru") << 26
+      << QStringList{QStringLiteral("«Привет, мир!» — сказал он «Wa»."),
+                     QStringLiteral("Η «γρήγορη» αλεπού πηδά: ΑΥΤΟ, Τα."),
+                     QStringLiteral("Съешь ещё «AVATAR» и «Το»: ЁЖ, Гд, ТУ.")};
+  const QStringList chinese{
+      QStringLiteral("今天早上下了一场小雨，空气很清新。我们在公园里散步，"
+                     "看见几个孩子在放风筝。"),
+      QStringLiteral("他说：“这本书很有意思，你一定要读一读！”我点点头，把书放进了包里。"),
+      QStringLiteral("下午三点，我们用 Python 写了一个小程序（只有二十行），然后去喝咖啡。")};
+  // The kit of the page's characters and the 3,755 most used hanzi: a few
+  // slices in seconds, of which the page needs some.
+  QTest::newRow("Noto Sans CJK SC, the page and GB 2312 level 1: prose, punctuation, a Latin word")
+      << kNotoCjk.path() << kNotoSansCjkSc
+      << QStringList{QStringLiteral("--slicing=frequency"),
+                     QStringLiteral("--text=") + chinese.join(QString()) + gb2312_level_1()}
+      << QStringLiteral("zh-CN") << 24 << chinese;
+  // The whole face (about a minute on two cores): the page's characters
+  // pick a few of its many slices.
+  QTest::newRow("Noto Sans CJK SC, every character by frequency: the text picks the slices")
+      << kNotoCjk.path() << kNotoSansCjkSc << QStringList{QStringLiteral("--slicing=frequency")}
+      << QStringLiteral("zh-CN") << 24 << chinese;
+}
+
+void TestKitBrowser::kit_page_looks_and_loads_as_whole_font() {
+  QFETCH(QString, font);
+  QFETCH(int, face);
+  QFETCH(QStringList, kit_arguments);
+  QFETCH(QString, lang);
+  QFETCH(int, font_px);
+  QFETCH(QStringList, lines);
+
+  // The kit and the reference font, side by side in one served folder.
+  static int row = 0;
+  const QString folder = dir_.filePath(QStringLiteral("row%1").arg(++row));
+  const QString made = make_kit(folder, font, face, kit_arguments);
+  QVERIFY2(made.isEmpty(), qPrintable(made));
+  const std::optional<Kit> kit = read_manifest(folder);
+  QVERIFY2(kit && !kit->slices.empty(), "the kit has no manifest, or one with no slices");
+  const QString written = write_pages(folder, font, face, kit->css, lang, font_px, lines);
+  QVERIFY2(written.isEmpty(), qPrintable(written));
+  const Needed needed = needed_by(*kit, code_points_of(lines.join(QString())));
+  QVERIFY2(std::count(needed.slices.begin(), needed.slices.end(), false) > 0,
+           "the text needs every slice, so it cannot show that a page loads only some");
+
+  LocalServer server(folder);
+  QVERIFY2(server.serving(), "python3 -m http.server did not start");
+  const auto fetched_fonts = [&server] {
+    QStringList fonts =
+        server.take_requests().filter(QRegularExpression(QStringLiteral("^fonts/")));
+    fonts.sort();
+    return fonts;
+  };
+  const QString kit_url = server.url(QStringLiteral("kit.html"));
+
+  const Run dom = chromium({QStringLiteral("--dump-dom")}, kit_url);
+  QVERIFY2(dom.exit_code == 0, dom.err.right(2000).constData());
+  QCOMPARE(fetched_fonts(), needed.files);
+  const QString faces = check_faces(dom.out, *kit, needed);
+  QVERIFY2(faces.isEmpty(), qPrintable(faces));
+
+  const QString kit_png = folder + QStringLiteral("/kit.png");
+  const QString whole_png = folder + QStringLiteral("/whole.png");
+  const Run kit_shot = chromium({QStringLiteral("--screenshot=") + kit_png}, kit_url);
+  QVERIFY2(kit_shot.exit_code == 0, kit_shot.err.right(2000).constData());
+  QCOMPARE(fetched_fonts(), needed.files);
+  const Run whole_shot = chromium({QStringLiteral("--screenshot=") + whole_png},
+                                  server.url(QStringLiteral("whole.html")));
+  QVERIFY2(whole_shot.exit_code == 0, whole_shot.err.right(2000).constData());
+  const QString pixels = compare_shots(kit_png, whole_png);
+  QVERIFY2(pixels.isEmpty(), qPrintable(pixels));
+}
+
+QTEST_GUILESS_MAIN(TestKitBrowser)
+#include "tst_kit_browser.moc"
