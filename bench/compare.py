@@ -5,6 +5,11 @@ and the ratio of each case to the floor. (The glyph table and the file tools
 have benchmark programs of their own that run their peers themselves.)
 
 usage: compare.py BUILD_DIR [RUNS]
+       compare.py kit BUILD_DIR [RUNS]
+
+The second form runs bench_kit (the web font kit beside woff2_compress of
+the whole font) and prints its lines with a table of the figures against
+their goals.
 
 Every case is a process of its own, process start included, ours too; after
 one untimed warm-up round the cases take turns (A B C D, A B C D, ...), so a
@@ -12,6 +17,7 @@ shared machine whose load drifts treats them alike and the ratios hold even
 when the absolute times do not. Peak memory is the child's own, from wait4.
 Fonts come from $BENCHFONTS (bench/peers/prepare_fonts.py).
 """
+import json
 import os
 import shutil
 import statistics
@@ -101,9 +107,56 @@ def table(all_cases, runs):
     return "\n".join(lines)
 
 
+# The web font kit's goals: its time beside woff2_compress of the whole font
+# (for the Noto face), its slices' bytes beside the whole font's WOFF2, and
+# what a page of ~1,000 characters of Chinese prose loads.
+KIT_TIME_FONT = "NotoSansCJKsc-Regular.otf"
+KIT_TIME_GOAL = 0.60
+KIT_BYTES_GOAL = 1.20
+KIT_PAGE_GOAL = 0.15
+
+
+def kit_table(lines):
+    def judged(value, goal):
+        return f"{value:.2f} ({'met' if value <= goal else 'MISSED'} ≤ {goal:.2f})"
+
+    out = ["### Web font kit beside woff2_compress of the whole font", "",
+           "| font | slicing | kit s (cpu s) | woff2_compress s (cpu s) | time ratio | slices "
+           "| slice bytes / WOFF2 bytes | page slices | page bytes / WOFF2 bytes | peak MiB kit / peer |",
+           "|---|---|---|---|---|---|---|---|---|---|"]
+    for r in lines:
+        if not r.get("ok"):
+            out.append(f"| {r['font']} | {r.get('slicing', '')} | FAILED | | | | | | | |")
+            continue
+        time_ratio = (judged(r["time_ratio"], KIT_TIME_GOAL) if r["font"] == KIT_TIME_FONT
+                      else f"{r['time_ratio']:.2f}")
+        page = ("", "")
+        if "page_fraction" in r:
+            page = (f"{r['page_slices']} of {r['slices']}",
+                    f"{r['page_bytes']:,} = {judged(r['page_fraction'], KIT_PAGE_GOAL)}")
+        out.append(
+            f"| {r['font']} | {r['slicing']} | {r['seconds']:.1f} ({r['cpu_seconds']:.1f}) "
+            f"| {r['woff2_compress_seconds']:.1f} ({r['woff2_compress_cpu_seconds']:.1f}) "
+            f"| {time_ratio} | {r['slices']} "
+            f"| {r['slice_bytes']:,} / {r['woff2_bytes']:,} = {judged(r['bytes_ratio'], KIT_BYTES_GOAL)} "
+            f"| {page[0]} | {page[1]} | {r['peak_rss_mb']:.0f} / {r['woff2_compress_peak_rss_mb']:.0f} |")
+    return "\n".join(out)
+
+
+def run_kit(build, runs):
+    program = os.path.join(build, "bench", "bench_kit")
+    result = subprocess.run([program, "--runs", str(runs)], stdout=subprocess.PIPE, text=True)
+    lines = [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]
+    print(result.stdout, end="")
+    print(kit_table(lines))
+    return result.returncode
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
+    if sys.argv[1] == "kit" and len(sys.argv) >= 3:
+        sys.exit(run_kit(os.path.abspath(sys.argv[2]), int(sys.argv[3]) if len(sys.argv) > 3 else 1))
     build = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     # Output files go to memory, so that the disk is not what is measured.

@@ -1,0 +1,336 @@
+// The web font kit beside woff2_compress of the whole font, one JSON line
+// per font:
+//   bench_kit [--runs N] [--jobs N] [--kit PROGRAM] [--prose FILE] [FONT=SLICING...]
+// FONT=SLICING defaults to the Noto Sans CJK SC face and
+// DroidSansFallbackFull in $BENCHFONTS (default /tmp/benchfonts, made by
+// bench/peers/prepare_fonts.py) by frequency, and Open Sans by script.
+//
+// Each round runs glyphkiln-kit (PROGRAM; default: the one built beside
+// glyphkiln-subset) into an empty folder, then woff2_compress on a link to
+// the same font, each a process of its own measured through wait4, so the
+// shared machine's drift treats both alike. The line gives their medians
+// and ratio, the kit's slices and bytes beside the whole font's WOFF2, and
+// for fonts sliced by frequency what a page of everyday Chinese prose
+// loads: the WOFF2 slices whose code points its characters touch, by the
+// kit's manifest. The prose is ~1,000 characters of a zh_CN manual page of
+// Debian's manpages-zh (--prose: a text file instead), read at run time.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+
+namespace {
+
+namespace bench = glyphkiln::bench;
+using Clock = std::chrono::steady_clock;
+
+const char kManualPage[] = "/usr/share/man/zh_CN/man1/dig.1.gz";
+const qsizetype kProseCharacters = 1000;
+
+std::string bench_fonts() {
+  const char* dir = std::getenv("BENCHFONTS");
+  return dir != nullptr ? dir : "/tmp/benchfonts";
+}
+
+struct ChildRun {
+  bool ok = false;
+  double seconds = 0;
+  double cpu_seconds = 0;
+  double peak_rss_mb = 0;
+};
+
+// Runs `argv` in `directory` with its output thrown away (woff2_compress
+// and the WOFF2 library chatter), or its standard error kept in
+// `errors`, and measures it alone through wait4.
+ChildRun run_child(const std::vector<std::string>& argv, const std::string& directory = {},
+                   const std::string& errors = "/dev/null") {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  std::fflush(stdout);
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!freopen("/dev/null", "w", stdout) || !freopen(errors.c_str(), "w", stderr)) _exit(127);
+    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return {};
+  const auto seconds_of = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  return {WIFEXITED(status) && WEXITSTATUS(status) == 0,
+          std::chrono::duration<double>(Clock::now() - start).count(),
+          seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime),
+          static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+// ---------------------------------------------------------------------------
+// The prose
+
+// The running text of a manual page's source: requests and macros (lines
+// that start with '.' or '\'') dropped, escapes taken out, quotes kept.
+QString manual_page_text(const QByteArray& source) {
+  static const QRegularExpression font_change(QStringLiteral(R"(\\f(\[[^\]]*\]|\(..|.))"));
+  static const QRegularExpression string_or_number(QStringLiteral(R"(\\[*n](\(..|\[[^\]]*\]|.))"));
+  static const QRegularExpression other_escape(QStringLiteral(R"(\\[&|^%:c0d u])"));
+  QString text;
+  for (QString line : QString::fromUtf8(source).split(u'\n')) {
+    if (line.startsWith(u'.') || line.startsWith(u'\'')) continue;
+    line.replace(font_change, QString())
+        .replace(string_or_number, QString())
+        .replace(QStringLiteral("\\(lq"), QStringLiteral("“"))
+        .replace(QStringLiteral("\\(rq"), QStringLiteral("”"))
+        .replace(QStringLiteral("\\-"), QStringLiteral("-"))
+        .replace(QStringLiteral("\\e"), QStringLiteral("\\"))
+        .replace(other_escape, QString());
+    text += line + u'\n';
+  }
+  return text;
+}
+
+// The first lines of the page that hold Han characters, up to about
+// `count` characters other than white space: the prose, not the option
+// lists between.
+QString prose_of(const QString& text, qsizetype count) {
+  static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+  QString prose;
+  qsizetype characters = 0;
+  for (const QString& line : text.split(u'\n')) {
+    if (characters >= count) break;
+    if (!line.contains(han)) continue;
+    prose += line + u'\n';
+    characters += std::count_if(line.begin(), line.end(), [](QChar c) { return !c.isSpace(); });
+  }
+  return prose;
+}
+
+QString read_prose(const QString& prose_file) {
+  if (!prose_file.isEmpty()) {
+    QFile file(prose_file);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+  QProcess gunzip;
+  gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), QLatin1String(kManualPage)});
+  if (!gunzip.waitForFinished(30'000) || gunzip.exitCode() != 0) return {};
+  return prose_of(manual_page_text(gunzip.readAllStandardOutput()), kProseCharacters);
+}
+
+// ---------------------------------------------------------------------------
+// The kit's figures, from its manifest
+
+struct KitFigures {
+  bool ok = false;
+  qsizetype slices = 0;
+  qint64 bytes = 0;  // every WOFF2 slice
+  qsizetype page_slices = 0;
+  qint64 page_bytes = 0;  // the WOFF2 slices the prose touches
+};
+
+KitFigures kit_figures(const QString& folder, const QSet<char32_t>& page) {
+  QFile file(folder + QStringLiteral("/glyphkiln-kit.json"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
+  KitFigures figures;
+  for (const QJsonValue face : manifest[QStringLiteral("faces")].toArray()) {
+    for (const QJsonValue slice : face[QStringLiteral("slices")].toArray()) {
+      qint64 bytes = 0;
+      for (const QJsonValue f : slice[QStringLiteral("files")].toArray())
+        if (f[QStringLiteral("path")].toString().endsWith(QLatin1String(".woff2")))
+          bytes += f[QStringLiteral("bytes")].toInteger();
+      const QJsonArray points = slice[QStringLiteral("code_points")].toArray();
+      const bool touched = std::any_of(points.begin(), points.end(), [&](const QJsonValue& c) {
+        return page.contains(static_cast<char32_t>(c.toInteger()));
+      });
+      ++figures.slices;
+      figures.bytes += bytes;
+      figures.page_slices += touched ? 1 : 0;
+      figures.page_bytes += touched ? bytes : 0;
+    }
+  }
+  figures.ok = figures.slices > 0;
+  return figures;
+}
+
+// ---------------------------------------------------------------------------
+
+struct Case {
+  std::string font;
+  std::string slicing;
+};
+
+struct Options {
+  int runs = 3;
+  int jobs = 0;  // 0: the kit's own default, one per core
+  std::string kit = GLYPHKILN_KIT_TOOL;
+  QString prose_file;
+  std::vector<Case> cases;
+};
+
+std::vector<double> seconds_of(const std::vector<ChildRun>& runs,
+                               double ChildRun::*field = &ChildRun::seconds) {
+  std::vector<double> values;
+  for (const ChildRun& run : runs) values.push_back(run.*field);
+  return values;
+}
+
+double peak_of(const std::vector<ChildRun>& runs) {
+  double peak = 0;
+  for (const ChildRun& run : runs) peak = std::max(peak, run.peak_rss_mb);
+  return peak;
+}
+
+bool all_ok(const std::vector<ChildRun>& runs) {
+  return std::all_of(runs.begin(), runs.end(), [](const ChildRun& run) { return run.ok; });
+}
+
+std::string field(const char* name, double value) {
+  return std::string(", \"") + name + "\": " + bench::number(value);
+}
+
+std::string field(const char* name, qint64 value) {
+  return std::string(", \"") + name + "\": " + std::to_string(value);
+}
+
+std::string last_line(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+  return lines.last().toStdString();
+}
+
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) >= 0x20) out += c;
+  }
+  return out + "\"";
+}
+
+void bench_case(const Case& c, const Options& options, const QSet<char32_t>& page,
+                const QString& scratch) {
+  const QString out = scratch + QStringLiteral("/kit");
+  const QString peer = scratch + QStringLiteral("/woff2_compress");
+  const QString ext = QFileInfo(QString::fromStdString(c.font)).suffix();
+  QDir(peer).removeRecursively();
+  QDir().mkpath(peer);
+  const QString link = peer + QStringLiteral("/in.") + ext;
+  QFile::link(QString::fromStdString(c.font), link);
+
+  std::vector<std::string> kit_argv{options.kit, c.font, "--output-dir=" + out.toStdString(),
+                                    "--slicing=" + c.slicing, "--quiet"};
+  if (options.jobs > 0) kit_argv.push_back("--jobs=" + std::to_string(options.jobs));
+  std::vector<ChildRun> kit_runs, peer_runs;
+  for (int round = 0; round < options.runs; ++round) {
+    QDir(out).removeRecursively();
+    kit_runs.push_back(
+        run_child(kit_argv, {}, (scratch + QStringLiteral("/kit.err")).toStdString()));
+    QFile::remove(peer + QStringLiteral("/in.woff2"));
+    peer_runs.push_back(
+        run_child({"woff2_compress", ("in." + ext).toStdString()}, peer.toStdString()));
+  }
+  const double kit_seconds = bench::median(seconds_of(kit_runs));
+  const double peer_seconds = bench::median(seconds_of(peer_runs));
+  const qint64 whole = QFileInfo(peer + QStringLiteral("/in.woff2")).size();
+  const KitFigures kit = kit_figures(out, page);
+
+  std::string extra =
+      field("cpu_seconds", bench::median(seconds_of(kit_runs, &ChildRun::cpu_seconds)));
+  extra += field("woff2_compress_seconds", peer_seconds);
+  extra += field("woff2_compress_cpu_seconds",
+                 bench::median(seconds_of(peer_runs, &ChildRun::cpu_seconds)));
+  extra += field("woff2_compress_peak_rss_mb", peak_of(peer_runs));
+  extra += field("time_ratio", peer_seconds > 0 ? kit_seconds / peer_seconds : 0);
+  extra += field("slices", static_cast<qint64>(kit.slices));
+  extra += field("slice_bytes", kit.bytes);
+  extra += field("woff2_bytes", whole);
+  extra += field("bytes_ratio",
+                 whole > 0 ? static_cast<double>(kit.bytes) / static_cast<double>(whole) : 0);
+  if (c.slicing == "frequency") {
+    extra += field("page_characters", static_cast<qint64>(page.size()));
+    extra += field("page_slices", static_cast<qint64>(kit.page_slices));
+    extra += field("page_bytes", kit.page_bytes);
+    extra +=
+        field("page_fraction",
+              whole > 0 ? static_cast<double>(kit.page_bytes) / static_cast<double>(whole) : 0);
+  }
+  extra += ", \"slicing\": \"" + c.slicing + "\", \"runs\": " + std::to_string(options.runs);
+  if (!all_ok(kit_runs)) extra += ", \"error\": " + json_string(last_line(scratch + "/kit.err"));
+  extra += std::string(", \"ok\": ") +
+           (all_ok(kit_runs) && all_ok(peer_runs) && kit.ok && whole > 0 ? "true" : "false");
+  std::printf(
+      "{\"bench\": \"kit\", \"font\": \"%s\", \"seconds\": %.4f, \"peak_rss_mb\": %.1f%s}\n",
+      bench::base_name(c.font).c_str(), kit_seconds, peak_of(kit_runs), extra.c_str());
+  std::fflush(stdout);
+}
+
+Options parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--runs" && has_value)
+      options.runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--jobs" && has_value)
+      options.jobs = std::max(0, std::atoi(argv[++i]));
+    else if (arg == "--kit" && has_value)
+      options.kit = argv[++i];
+    else if (arg == "--prose" && has_value)
+      options.prose_file = QString::fromLocal8Bit(argv[++i]);
+    else if (const auto equals = arg.rfind('='); equals != std::string::npos)
+      options.cases.push_back({arg.substr(0, equals), arg.substr(equals + 1)});
+    else
+      options.cases.push_back({arg, "auto"});
+  }
+  if (options.cases.empty())
+    options.cases = {{bench_fonts() + "/NotoSansCJKsc-Regular.otf", "frequency"},
+                     {bench_fonts() + "/DroidSansFallbackFull.ttf", "frequency"},
+                     {"/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf", "script"}};
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = parse(argc, argv);
+  const QString prose = read_prose(options.prose_file);
+  if (prose.isEmpty()) {
+    std::fprintf(stderr, "bench_kit: no prose in %s (scripts/install-deps bench installs it)\n",
+                 options.prose_file.isEmpty() ? kManualPage : qPrintable(options.prose_file));
+    return 1;
+  }
+  QSet<char32_t> page;
+  for (char32_t c : prose.toUcs4()) page.insert(c);
+  std::fprintf(stderr, "bench_kit: the page: %lld characters, %lld distinct\n",
+               static_cast<long long>(prose.size()), static_cast<long long>(page.size()));
+
+  // Output to memory where there is some, so the disk is not what is measured.
+  const QString root =
+      QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+  QTemporaryDir scratch(root + QStringLiteral("/bench_kit-XXXXXX"));
+  if (!scratch.isValid()) return 1;
+  for (const Case& c : options.cases) bench_case(c, options, page, scratch.path());
+  return 0;
+}
