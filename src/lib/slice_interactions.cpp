@@ -1,0 +1,379 @@
+#include "slice_interactions.h"
+
+#include <hb-ot.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+
+#include "byte_io.h"
+
+namespace glyphkiln {
+namespace {
+
+// The features a browser applies to horizontal text without being asked
+// (HarfBuzz's defaults and the complex shapers' own). Optional ones (small
+// capitals, stylistic sets, proportional CJK widths) only act where a page
+// turns them on, and vertical ones only in vertical text.
+constexpr hb_tag_t kDefaultFeatures[] = {
+    HB_TAG('a', 'b', 'v', 'f'), HB_TAG('a', 'b', 'v', 'm'), HB_TAG('a', 'b', 'v', 's'),
+    HB_TAG('a', 'k', 'h', 'n'), HB_TAG('b', 'l', 'w', 'f'), HB_TAG('b', 'l', 'w', 'm'),
+    HB_TAG('b', 'l', 'w', 's'), HB_TAG('c', 'a', 'l', 't'), HB_TAG('c', 'c', 'm', 'p'),
+    HB_TAG('c', 'f', 'a', 'r'), HB_TAG('c', 'h', 'w', 's'), HB_TAG('c', 'j', 'c', 't'),
+    HB_TAG('c', 'l', 'i', 'g'), HB_TAG('c', 'u', 'r', 's'), HB_TAG('d', 'i', 's', 't'),
+    HB_TAG('f', 'i', 'n', '2'), HB_TAG('f', 'i', 'n', '3'), HB_TAG('f', 'i', 'n', 'a'),
+    HB_TAG('h', 'a', 'l', 'f'), HB_TAG('h', 'a', 'l', 'n'), HB_TAG('i', 'n', 'i', 't'),
+    HB_TAG('i', 's', 'o', 'l'), HB_TAG('k', 'e', 'r', 'n'), HB_TAG('l', 'i', 'g', 'a'),
+    HB_TAG('l', 'j', 'm', 'o'), HB_TAG('l', 'o', 'c', 'l'), HB_TAG('m', 'a', 'r', 'k'),
+    HB_TAG('m', 'e', 'd', '2'), HB_TAG('m', 'e', 'd', 'i'), HB_TAG('m', 'k', 'm', 'k'),
+    HB_TAG('n', 'u', 'k', 't'), HB_TAG('p', 'r', 'e', 'f'), HB_TAG('p', 'r', 'e', 's'),
+    HB_TAG('p', 's', 't', 'f'), HB_TAG('p', 's', 't', 's'), HB_TAG('r', 'c', 'l', 't'),
+    HB_TAG('r', 'k', 'r', 'f'), HB_TAG('r', 'l', 'i', 'g'), HB_TAG('r', 'p', 'h', 'f'),
+    HB_TAG('r', 'v', 'r', 'n'), HB_TAG('s', 't', 'c', 'h'), HB_TAG('t', 'j', 'm', 'o'),
+    HB_TAG('v', 'a', 't', 'u'), HB_TAG('v', 'j', 'm', 'o'), HB_TAG_NONE};
+
+// At most this many partners of each group are shaped beside a character:
+// enough to see whether it belongs with a group (a guillemet kerns with
+// dozens of Latin letters, a mark attaches to hundreds), while a mark in a
+// font of thousands of bases costs a few hundred glyphs, not thousands.
+constexpr std::size_t kPartnersPerGroup = 32;
+// A plan stops testing past this many glyphs shaped (about 20 ms): pan-CJK
+// fonts relate hundreds of characters in one kerning lookup.
+constexpr std::size_t kGlyphBudget = 400'000;
+// Partners shaped in one buffer, each between two copies of the character.
+constexpr std::size_t kPartnersPerRun = 96;
+
+// --- which lookups relate characters ---------------------------------------------
+
+// The lookup types that act on two or more characters together: GSUB
+// ligature, contextual, chaining and reverse chaining; every GPOS type but
+// single adjustment. Single substitutions (locl, vert) change one glyph.
+bool relates_characters(bool gpos, std::uint16_t type) {
+  if (gpos) return type >= 2 && type <= 8;
+  return type == 4 || type == 5 || type == 6 || type == 8;
+}
+
+// Each lookup's type, read from the table (HarfBuzz 6.0 does not tell it),
+// through extension subtables; 0 where it cannot be read.
+std::vector<std::uint16_t> lookup_types(hb_face_t* face, hb_tag_t table, bool gpos) {
+  hb_blob_t* blob = hb_face_reference_table(face, table);
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(blob, &length);
+  const Bytes bytes(reinterpret_cast<const std::uint8_t*>(data), length);
+  std::vector<std::uint16_t> types;
+  Reader reader(bytes);
+  std::uint16_t list_offset = 0, count = 0;
+  if (reader.seek(8) && reader.read(list_offset) && reader.seek(list_offset) && reader.read(count)) {
+    for (std::uint16_t i = 0; i < count; ++i) {
+      std::uint16_t offset = 0, type = 0, flags = 0, subtables = 0, first = 0, ext_format = 0;
+      Reader lookup(bytes);
+      if (!reader.seek(list_offset + 2u + 2u * i) || !reader.read(offset) ||
+          !lookup.seek(std::size_t{list_offset} + offset) || !lookup.read(type)) {
+        types.push_back(0);
+        continue;
+      }
+      const std::size_t start = lookup.offset() - 2;
+      const std::uint16_t extension = gpos ? 9 : 7;
+      if (type == extension && lookup.read(flags) && lookup.read(subtables) && subtables > 0 &&
+          lookup.read(first) && lookup.seek(start + first) && lookup.read(ext_format)) {
+        if (!lookup.read(type)) type = 0;
+      }
+      types.push_back(type);
+    }
+  }
+  hb_blob_destroy(blob);
+  return types;
+}
+
+// The lookups of the default features that relate characters, as the sets
+// of glyphs each touches (context, input and what follows).
+std::vector<hb_set_t*> relating_lookups(hb_face_t* face) {
+  std::vector<hb_set_t*> lookups;
+  for (const hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
+    const bool gpos = table == HB_OT_TAG_GPOS;
+    const std::vector<std::uint16_t> types = lookup_types(face, table, gpos);
+    hb_set_t* indices = hb_set_create();
+    hb_ot_layout_collect_lookups(face, table, nullptr, nullptr, kDefaultFeatures, indices);
+    for (hb_codepoint_t index = HB_SET_VALUE_INVALID; hb_set_next(indices, &index);) {
+      if (index >= types.size() || !relates_characters(gpos, types[index])) continue;
+      hb_set_t* glyphs = hb_set_create();
+      hb_ot_layout_lookup_collect_glyphs(face, table, index, glyphs, glyphs, glyphs, nullptr);
+      lookups.push_back(glyphs);
+    }
+    hb_set_destroy(indices);
+  }
+  return lookups;
+}
+
+// --- shaping ----------------------------------------------------------------------
+
+struct Placed {
+  std::uint32_t cluster;
+  hb_codepoint_t glyph;
+  hb_position_t advance, x_offset, y_offset;
+  bool operator==(const Placed&) const = default;
+};
+
+class Shaper {
+ public:
+  explicit Shaper(hb_face_t* face) : font_(hb_font_create(face)), buffer_(hb_buffer_create()) {}
+  ~Shaper() {
+    hb_buffer_destroy(buffer_);
+    hb_font_destroy(font_);
+  }
+  Shaper(const Shaper&) = delete;
+  Shaper& operator=(const Shaper&) = delete;
+
+  // Glyphs in logical order (by cluster), so that right-to-left runs
+  // compare like left-to-right ones. `like` shapes with the properties of
+  // an earlier run, so one character alone is set as it is inside that run.
+  std::vector<Placed> shape(std::u32string_view text, const hb_segment_properties_t* like,
+                            hb_segment_properties_t* used = nullptr) {
+    hb_buffer_clear_contents(buffer_);
+    hb_buffer_set_cluster_level(buffer_, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+    hb_buffer_add_utf32(buffer_, reinterpret_cast<const std::uint32_t*>(text.data()),
+                        static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    if (like != nullptr) hb_buffer_set_segment_properties(buffer_, like);
+    else hb_buffer_guess_segment_properties(buffer_);
+    if (used != nullptr) hb_buffer_get_segment_properties(buffer_, used);
+    hb_shape(font_, buffer_, nullptr, 0);
+    glyphs_ += text.size();
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer_, &count);
+    std::vector<Placed> placed;
+    placed.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+      placed.push_back({infos[i].cluster, infos[i].codepoint, positions[i].x_advance,
+                        positions[i].x_offset, positions[i].y_offset});
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.cluster < b.cluster; });
+    return placed;
+  }
+
+  std::size_t glyphs() const { return glyphs_; }
+
+ private:
+  hb_font_t* font_;
+  hb_buffer_t* buffer_;
+  std::size_t glyphs_ = 0;
+};
+
+// --- testing a character against its partners -------------------------------------
+
+// A code point the face does not map: its .notdef glyph sits between the
+// pairs of a test run, and no lookup covers it, so each pair is shaped as if
+// alone while one buffer holds a hundred of them.
+char32_t unmapped_separator(hb_face_t* face) {
+  hb_font_t* font = hb_font_create(face);
+  char32_t separator = 0xE000;
+  for (hb_codepoint_t glyph = 0; separator < 0xF8FF && hb_font_get_nominal_glyph(font, separator, &glyph);)
+    ++separator;
+  hb_font_destroy(font);
+  return separator;
+}
+
+class PairTester {
+ public:
+  PairTester(hb_face_t* face, const CharGroups& groups)
+      : shaper_(face), groups_(groups), separator_(unmapped_separator(face)) {}
+
+  // The partners of `x` (indices into groups.chars) that the font shapes
+  // with it, either way round: one run "x p0 Z x p1 Z ..." and one run
+  // "p0 x Z p1 x Z ...", each glyph compared with the character set alone.
+  std::vector<std::size_t> interacting(std::size_t x, std::span<const std::size_t> partners) {
+    std::vector<std::uint8_t> found(partners.size(), 0);
+    for (const bool x_first : {true, false}) {
+      std::u32string run;
+      std::vector<std::size_t> owner;  // the char index of each position
+      for (std::size_t p : partners) {
+        for (std::size_t index : {x_first ? x : p, x_first ? p : x}) {
+          run += groups_.chars[index];
+          owner.push_back(index);
+        }
+        run += separator_;
+        owner.push_back(SIZE_MAX);
+      }
+      mark_changed(run, owner, found);
+    }
+    std::vector<std::size_t> result;
+    for (std::size_t k = 0; k < partners.size(); ++k) {
+      if (found[k]) result.push_back(partners[k]);
+    }
+    return result;
+  }
+
+  std::size_t glyphs() const { return shaper_.glyphs(); }
+
+ private:
+  // Sets found[k] where a glyph of pair k (positions 3k and 3k+1) is set
+  // otherwise than its character alone.
+  void mark_changed(const std::u32string& run, const std::vector<std::size_t>& owner,
+                    std::vector<std::uint8_t>& found) {
+    hb_segment_properties_t props;
+    const std::vector<Placed> placed = shaper_.shape(run, nullptr, &props);
+    std::size_t next = 0;
+    for (std::uint32_t cluster = 0; cluster < run.size(); ++cluster) {
+      std::vector<Placed> here;
+      for (; next < placed.size() && placed[next].cluster == cluster; ++next) {
+        here.push_back(placed[next]);
+        here.back().cluster = 0;
+      }
+      if (owner[cluster] == SIZE_MAX) continue;
+      if (here != alone(owner[cluster], props)) found[cluster / 3] = 1;
+    }
+  }
+
+  const std::vector<Placed>& alone(std::size_t index, const hb_segment_properties_t& props) {
+    const std::uint64_t key = std::uint64_t{props.script} << 32 ^ std::uint64_t{props.direction} << 28 ^ index;
+    auto [it, fresh] = alone_.try_emplace(key);
+    if (fresh) it->second = shaper_.shape({&groups_.chars[index], 1}, &props);
+    return it->second;
+  }
+
+  Shaper shaper_;
+  const CharGroups& groups_;
+  char32_t separator_;
+  std::unordered_map<std::uint64_t, std::vector<Placed>> alone_;
+};
+
+// Up to kPartnersPerGroup of each group's partners, spread over the group,
+// group by group.
+std::vector<std::vector<std::size_t>> sample_partners(const CharGroups& groups,
+                                                      std::vector<std::size_t> partners) {
+  std::sort(partners.begin(), partners.end());
+  partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+  std::vector<std::vector<std::size_t>> by_group(groups.labels.size());
+  for (std::size_t p : partners) by_group[groups.group[p]].push_back(p);
+  for (std::vector<std::size_t>& members : by_group) {
+    const std::size_t count = members.size(), take = std::min(count, kPartnersPerGroup);
+    std::vector<std::size_t> sample;
+    for (std::size_t i = 0; i < take; ++i) sample.push_back(members[i * count / take]);
+    members = std::move(sample);
+  }
+  return by_group;
+}
+
+// "U+00AB «": the code point, and the character itself where it prints.
+std::string character_text(char32_t c) {
+  char text[24];
+  int length = std::snprintf(text, sizeof text, "U+%04X ", static_cast<unsigned>(c));
+  const auto type = u_charType(static_cast<UChar32>(c));
+  if (type == U_NON_SPACING_MARK || type == U_CONTROL_CHAR || type == U_FORMAT_CHAR) return {text, text + length - 1};
+  std::string out(text, text + length);
+  const auto byte = [](std::uint32_t value) { return static_cast<char>(static_cast<std::uint8_t>(value)); };
+  const auto u = static_cast<std::uint32_t>(c);
+  if (u < 0x80) {
+    out += byte(u);
+  } else if (u < 0x800) {
+    out += {byte(0xC0 | u >> 6), byte(0x80 | (u & 0x3F))};
+  } else if (u < 0x10000) {
+    out += {byte(0xE0 | u >> 12), byte(0x80 | (u >> 6 & 0x3F)), byte(0x80 | (u & 0x3F))};
+  } else {
+    out += {byte(0xF0 | u >> 18), byte(0x80 | (u >> 12 & 0x3F)), byte(0x80 | (u >> 6 & 0x3F)),
+            byte(0x80 | (u & 0x3F))};
+  }
+  return out;
+}
+
+// The partners of each movable character: the characters of every lookup
+// that holds it and spans more than one group.
+std::vector<std::vector<std::size_t>> partners_of_movable(hb_face_t* face, const CharGroups& groups,
+                                                          InteractionStats& stats) {
+  std::unordered_map<hb_codepoint_t, std::vector<std::size_t>> by_glyph;
+  for (std::size_t i = 0; i < groups.chars.size(); ++i) by_glyph[groups.glyphs[i]].push_back(i);
+  std::vector<std::vector<std::size_t>> partners(groups.chars.size());
+  for (hb_set_t* glyphs : relating_lookups(face)) {
+    std::vector<std::size_t> members;
+    for (hb_codepoint_t glyph = HB_SET_VALUE_INVALID; hb_set_next(glyphs, &glyph);) {
+      if (auto it = by_glyph.find(glyph); it != by_glyph.end())
+        members.insert(members.end(), it->second.begin(), it->second.end());
+    }
+    hb_set_destroy(glyphs);
+    const bool spans = std::any_of(members.begin(), members.end(), [&](std::size_t m) {
+      return groups.group[m] != groups.group[members.front()];
+    });
+    if (!spans) continue;
+    ++stats.lookups;
+    for (std::size_t m : members) {
+      if (!groups.movable[m]) continue;
+      for (std::size_t other : members) {
+        if (other != m) partners[m].push_back(other);
+      }
+    }
+  }
+  return partners;
+}
+
+// How many of a sample the font shapes `x` with.
+std::size_t count_interacting(PairTester& tester, std::size_t x, const std::vector<std::size_t>& sample) {
+  std::size_t count = 0;
+  for (std::size_t begin = 0; begin < sample.size(); begin += kPartnersPerRun) {
+    const std::size_t length = std::min(kPartnersPerRun, sample.size() - begin);
+    count += tester.interacting(x, {sample.data() + begin, length}).size();
+  }
+  return count;
+}
+
+// The group `x` belongs with. It stays in its own while the font shapes it
+// with a fair share of that group's characters (marks attach to the letters
+// of every script; a guillemet kerns with Latin and Cyrillic letters alike),
+// and goes to another only where it has clearly more partners there (four
+// times as many, and at least two). Between groups with about as many,
+// Latin basic wins: it is the slice nearly every page loads.
+std::uint16_t best_group(PairTester& tester, const CharGroups& groups, std::size_t x,
+                         std::vector<std::size_t> partners) {
+  const std::uint16_t own = groups.group[x];
+  const std::vector<std::vector<std::size_t>> samples = sample_partners(groups, std::move(partners));
+  const std::size_t own_count = count_interacting(tester, x, samples[own]);
+  if (own_count * 4 >= kPartnersPerGroup) return own;
+  const auto only = groups.only_to.find(x);
+  std::vector<std::size_t> counts(samples.size(), 0);
+  for (std::size_t g = 0; g < samples.size(); ++g) {
+    const bool allowed = only == groups.only_to.end() ||
+                         std::find(only->second.begin(), only->second.end(), g) != only->second.end();
+    if (g != own && allowed && !samples[g].empty()) counts[g] = count_interacting(tester, x, samples[g]);
+  }
+  auto best = static_cast<std::uint16_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  if (counts[best] < 2 || own_count * 4 >= counts[best]) return own;
+  const auto latin = std::find(groups.labels.begin(), groups.labels.end(), "latin");
+  const auto latin_index = static_cast<std::size_t>(latin - groups.labels.begin());
+  if (latin != groups.labels.end() && counts[latin_index] * 2 >= counts[best])
+    best = static_cast<std::uint16_t>(latin_index);
+  return best;
+}
+
+}  // namespace
+
+std::vector<std::string> settle_interactions(hb_face_t* face, CharGroups& groups,
+                                             InteractionStats* stats_out) {
+  InteractionStats stats;
+  std::vector<std::vector<std::size_t>> partners = partners_of_movable(face, groups, stats);
+  PairTester tester(face, groups);
+  std::vector<std::string> notes;
+  for (std::size_t x = 0; x < groups.chars.size(); ++x) {
+    if (partners[x].empty()) continue;
+    if (tester.glyphs() > kGlyphBudget) {
+      notes.push_back("the check of which characters the font shapes together stopped at " +
+                      std::to_string(kGlyphBudget) + " glyphs shaped");
+      break;
+    }
+    ++stats.chars_tested;
+    if (auto to = best_group(tester, groups, x, std::move(partners[x])); to != groups.group[x]) {
+      notes.push_back(character_text(groups.chars[x]) + " goes with " + groups.labels[to] +
+                      " (from " + groups.labels[groups.group[x]] + "), the characters the font shapes it with");
+      groups.group[x] = to;
+    }
+  }
+  stats.glyphs_shaped = tester.glyphs();
+  if (stats_out != nullptr) *stats_out = stats;
+  return notes;
+}
+
+}  // namespace glyphkiln

@@ -1,0 +1,360 @@
+// The web font kit's slice planner on real Debian fonts: every character in
+// exactly one slice, the strategy auto picks, characters the font shapes
+// together kept together, the frequency order of each region, and sizes
+// told before subsetting that agree with real WOFF2 slices.
+#include <hb.h>
+
+#include <QtTest>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "container.h"
+#include "debian_fonts.h"
+#include "font_builder.h"
+#include "slice_plan.h"
+#include "subset_font.h"
+
+using namespace glyphkiln;
+
+namespace {
+
+const QString kOpenSans = QStringLiteral("/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf");
+const QString kNotoCjk = QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+// Faces of the Noto Sans CJK collection.
+constexpr std::uint32_t kJapanese = 0, kKorean = 1, kSimplified = 2, kTraditional = 3;
+
+// A font file held for the test's life, and the engine's view of one face.
+struct Opened {
+  std::shared_ptr<ByteBuffer> bytes;
+  std::unique_ptr<subset::SourceFont> source;
+};
+
+Opened open_font(const QString& path, std::optional<std::uint32_t> face = std::nullopt) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray data = file.readAll();
+  auto bytes = std::make_shared<ByteBuffer>(data.begin(), data.end());
+  auto source = subset::open_source(Bytes(*bytes), face);
+  if (!source) return {};
+  return {bytes, std::move(source.value())};
+}
+
+Opened open_bytes(ByteBuffer font) {
+  auto bytes = std::make_shared<ByteBuffer>(std::move(font));
+  auto source = subset::open_source(Bytes(*bytes), std::nullopt);
+  if (!source) return {};
+  return {bytes, std::move(source.value())};
+}
+
+std::set<char32_t> mapped_by(const subset::SourceFont& source) {
+  hb_set_t* set = hb_set_create();
+  hb_face_collect_unicodes(source.face.get(), set);
+  std::set<char32_t> mapped;
+  for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(set, &c);) mapped.insert(c);
+  hb_set_destroy(set);
+  return mapped;
+}
+
+SlicePlan plan_of(const subset::SourceFont& source, Slicing slicing,
+                  std::optional<std::u32string> characters = std::nullopt) {
+  SlicePlanOptions options;
+  options.slicing = slicing;
+  options.characters = std::move(characters);
+  auto plan = plan_slices(source, options);
+  if (!plan) qFatal("no plan: %s", plan.reason().c_str());
+  return std::move(plan.value());
+}
+
+const PlannedSlice* slice_of(const SlicePlan& plan, char32_t c) {
+  for (const PlannedSlice& slice : plan.slices) {
+    if (std::binary_search(slice.code_points.begin(), slice.code_points.end(), c)) return &slice;
+  }
+  return nullptr;
+}
+
+const PlannedSlice* slice_named(const SlicePlan& plan, const std::string& label) {
+  for (const PlannedSlice& slice : plan.slices) {
+    if (slice.label == label) return &slice;
+  }
+  return nullptr;
+}
+
+// Whether HarfBuzz sets `first` then `second` otherwise than each alone.
+bool shaped_together(hb_face_t* face, char32_t first, char32_t second) {
+  hb_font_t* font = hb_font_create(face);
+  const auto advances = [&](std::u32string_view text) {
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()),
+                        static_cast<int>(text.size()), 0, -1);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    std::vector<std::int64_t> out;
+    for (unsigned i = 0; i < count; ++i) out.insert(out.end(), {infos[i].codepoint, positions[i].x_advance});
+    hb_buffer_destroy(buffer);
+    return out;
+  };
+  const char32_t pair[2] = {first, second};
+  std::vector<std::int64_t> apart = advances({pair, 1});
+  for (std::int64_t v : advances({pair + 1, 1})) apart.push_back(v);
+  const bool together = advances({pair, 2}) != apart;
+  hb_font_destroy(font);
+  return together;
+}
+
+}  // namespace
+
+class TestSlicePlan : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void everyCharacterInExactlyOneSlice_data();
+  void everyCharacterInExactlyOneSlice();
+  void autoChoosesByWhatTheFontMaps_data();
+  void autoChoosesByWhatTheFontMaps();
+  void kerningPartnersShareASlice();
+  void sharedCharacterGoesWhereItsPartnersAre();
+  void frequencyFollowsTheFacesRegion_data();
+  void frequencyFollowsTheFacesRegion();
+  void estimatesAgreeWithRealSlices_data();
+  void estimatesAgreeWithRealSlices();
+  void refusesWhenNothingAskedForIsMapped();
+};
+
+void TestSlicePlan::initTestCase() {
+  using namespace glyphkiln::test;
+  REQUIRE_DEBIAN_FONTS(kDejaVuSans, kDroidSansFallback);
+  for (const QString& path : {kOpenSans, kNotoCjk})
+    QVERIFY2(QFile::exists(path), qPrintable(path + " is missing: run scripts/install-deps"));
+}
+
+void TestSlicePlan::everyCharacterInExactlyOneSlice_data() {
+  QTest::addColumn<QString>("font");
+  QTest::addColumn<int>("face");
+  QTest::addColumn<int>("slicing");
+  QTest::addColumn<QString>("characters");  // empty: all the font maps
+  const QString dejavu = test::kDejaVuSans.path();
+  const QString droid = test::kDroidSansFallback.path();
+  const auto row = [](const char* name, const QString& font, int face, Slicing slicing,
+                      const QString& characters = {}) {
+    QTest::newRow(name) << font << face << static_cast<int>(slicing) << characters;
+  };
+  row("DejaVu Sans in one slice", dejavu, -1, Slicing::None);
+  row("DejaVu Sans by script", dejavu, -1, Slicing::Script);
+  row("DejaVu Sans by frequency (no ideographs: by script)", dejavu, -1, Slicing::Frequency);
+  row("Open Sans by script", kOpenSans, -1, Slicing::Script);
+  row("Droid Sans Fallback by frequency", droid, -1, Slicing::Frequency);
+  row("Noto Sans CJK SC by frequency", kNotoCjk, kSimplified, Slicing::Frequency);
+  row("Noto Sans CJK KR by frequency", kNotoCjk, kKorean, Slicing::Frequency);
+  row("Noto Sans CJK JP by script", kNotoCjk, kJapanese, Slicing::Script);
+  row("characters asked for, some not in the font", dejavu, -1, Slicing::Script,
+      QStringLiteral("Hello «мир» 你好 \u00a0\U0001F600"));
+  row("characters asked for without a Latin letter: the space goes with them", kNotoCjk,
+      kSimplified, Slicing::Frequency, QStringLiteral("的一是 。"));
+}
+
+void TestSlicePlan::everyCharacterInExactlyOneSlice() {
+  QFETCH(QString, font);
+  QFETCH(int, face);
+  QFETCH(int, slicing);
+  QFETCH(QString, characters);
+  const Opened opened = open_font(font, face < 0 ? std::nullopt : std::optional<std::uint32_t>(face));
+  QVERIFY(opened.source);
+  std::optional<std::u32string> wanted;
+  std::set<char32_t> expected = mapped_by(*opened.source);
+  if (!characters.isEmpty()) {
+    const QList<uint> ucs4 = characters.toUcs4();
+    wanted = std::u32string(ucs4.begin(), ucs4.end());
+    std::set<char32_t> asked(wanted->begin(), wanted->end()), both;
+    std::set_intersection(asked.begin(), asked.end(), expected.begin(), expected.end(),
+                          std::inserter(both, both.begin()));
+    expected = both;
+  }
+  const SlicePlan plan = plan_of(*opened.source, static_cast<Slicing>(slicing), wanted);
+
+  std::map<char32_t, int> seen;
+  std::set<std::string> labels;
+  for (const PlannedSlice& slice : plan.slices) {
+    QVERIFY2(!slice.code_points.empty(), slice.label.c_str());
+    QVERIFY2(labels.insert(slice.label).second, ("two slices are called " + slice.label).c_str());
+    QVERIFY2(std::is_sorted(slice.code_points.begin(), slice.code_points.end()), slice.label.c_str());
+    QVERIFY(slice.estimated_bytes > 0);
+    for (char32_t c : slice.code_points) ++seen[c];
+  }
+  for (const auto& [c, count] : seen) {
+    QVERIFY2(count == 1, qPrintable(QStringLiteral("U+%1 is in %2 slices").arg(uint(c), 4, 16, QChar('0')).arg(count)));
+    QVERIFY2(expected.count(c), qPrintable(QStringLiteral("U+%1 is not in the font or not asked for").arg(uint(c), 4, 16)));
+  }
+  QCOMPARE(seen.size(), expected.size());
+  // The space and no-break space: in the Latin slice where there is one.
+  for (char32_t space : {U' ', U'\u00a0'}) {
+    if (!expected.count(space)) continue;
+    const PlannedSlice* holder = slice_of(plan, space);
+    QVERIFY(holder != nullptr);
+    if (slice_named(plan, "latin") != nullptr) QCOMPARE(holder->label, std::string("latin"));
+  }
+}
+
+void TestSlicePlan::autoChoosesByWhatTheFontMaps_data() {
+  QTest::addColumn<QString>("font");
+  QTest::addColumn<int>("face");
+  QTest::addColumn<int>("chosen");
+  QTest::newRow("a CJK face with 30,000 ideographs is sliced by frequency")
+      << kNotoCjk << int(kSimplified) << int(Slicing::Frequency);
+  QTest::newRow("a Korean face is sliced by frequency") << kNotoCjk << int(kKorean) << int(Slicing::Frequency);
+  QTest::newRow("DejaVu Sans, many scripts, is sliced by script")
+      << test::kDejaVuSans.path() << -1 << int(Slicing::Script);
+  QTest::newRow("Open Sans, Latin, Greek and Cyrillic, is sliced by script")
+      << kOpenSans << -1 << int(Slicing::Script);
+  QTest::newRow("a font of 40 characters stays whole") << QStringLiteral("small") << -1 << int(Slicing::None);
+  QTest::newRow("an icon font (400 private-use characters) stays whole")
+      << QStringLiteral("icons") << -1 << int(Slicing::None);
+}
+
+void TestSlicePlan::autoChoosesByWhatTheFontMaps() {
+  QFETCH(QString, font);
+  QFETCH(int, face);
+  QFETCH(int, chosen);
+  Opened opened;
+  if (font == "small" || font == "icons") {
+    std::vector<std::pair<char32_t, std::string>> glyphs;
+    const char32_t first = font == "small" ? U'A' : 0xE000;
+    const int count = font == "small" ? 40 : 400;
+    for (int i = 0; i < count; ++i) glyphs.push_back({first + char32_t(i), "g" + std::to_string(i)});
+    glyphs.push_back({U' ', "space"});
+    opened = open_bytes(test::build_font(test::simple_font(glyphs)));
+  } else {
+    opened = open_font(font, face < 0 ? std::nullopt : std::optional<std::uint32_t>(face));
+  }
+  QVERIFY(opened.source);
+  const SlicePlan plan = plan_of(*opened.source, Slicing::Auto);
+  QCOMPARE(slicing_name(plan.slicing), slicing_name(static_cast<Slicing>(chosen)));
+  if (plan.slicing == Slicing::None) {
+    QCOMPARE(plan.slices.size(), std::size_t{1});
+    QCOMPARE(plan.slices.front().label, std::string("all"));
+  }
+}
+
+// A browser shapes each run with one slice: whatever DejaVu Sans kerns
+// « and » with among the Latin letters must be in their slice.
+void TestSlicePlan::kerningPartnersShareASlice() {
+  const Opened opened = open_font(test::kDejaVuSans.path());
+  QVERIFY(opened.source);
+  const SlicePlan plan = plan_of(*opened.source, Slicing::Script);
+  int pairs = 0;
+  for (char32_t quote : {U'«', U'»'}) {
+    const PlannedSlice* home = slice_of(plan, quote);
+    QVERIFY(home != nullptr);
+    for (char32_t letter = U'A'; letter <= U'z'; ++letter) {
+      for (auto [first, second] : {std::pair(quote, letter), std::pair(letter, quote)}) {
+        if (!shaped_together(opened.source->face.get(), first, second)) continue;
+        ++pairs;
+        QVERIFY2(slice_of(plan, letter) == home,
+                 qPrintable(QStringLiteral("%1 is kerned with %2 but served from another slice")
+                                .arg(QString::fromUcs4(&quote, 1), QString::fromUcs4(&letter, 1))));
+      }
+    }
+  }
+  QVERIFY2(pairs > 10, "DejaVu Sans kerns guillemets with Latin letters; the check saw too few");
+}
+
+// ™ is a symbol by Unicode, but Noto Sans CJK kerns it with Latin capitals:
+// the plan serves it with them, and says so.
+void TestSlicePlan::sharedCharacterGoesWhereItsPartnersAre() {
+  const Opened opened = open_font(kNotoCjk, kSimplified);
+  QVERIFY(opened.source);
+  const SlicePlan plan = plan_of(*opened.source, Slicing::Frequency);
+  const PlannedSlice* home = slice_of(plan, U'™');
+  QVERIFY(home != nullptr);
+  QCOMPARE(home->label, std::string("latin"));
+  bool kerned = false;
+  for (char32_t letter = U'A'; letter <= U'Z'; ++letter)
+    kerned |= shaped_together(opened.source->face.get(), letter, U'™');
+  QVERIFY2(kerned, "the font no longer kerns ™ with a Latin capital: pick another character");
+  QVERIFY(std::any_of(plan.notes.begin(), plan.notes.end(),
+                      [](const std::string& note) { return note.rfind("U+2122", 0) == 0; }));
+}
+
+void TestSlicePlan::frequencyFollowsTheFacesRegion_data() {
+  QTest::addColumn<int>("face");
+  QTest::addColumn<QString>("first_slice");
+  QTest::addColumn<QString>("in_first_slice");
+  QTest::addColumn<QString>("not_in_first_slice");
+  QTest::newRow("SC: 的一是 and Chinese punctuation lead, the traditional 這 does not")
+      << int(kSimplified) << "han-1" << QStringLiteral("的一是了我不在，。（）") << QStringLiteral("這們");
+  QTest::newRow("TC: 的一是 and the traditional 這們 lead, the simplified 这们 do not")
+      << int(kTraditional) << "han-1" << QStringLiteral("的一是這們，。") << QStringLiteral("这们");
+  QTest::newRow("JP: the kana and punctuation lead")
+      << int(kJapanese) << "han-1" << QStringLiteral("あいうアイウ。、「」") << QStringLiteral("这");
+  QTest::newRow("KR: the everyday Hangul syllables lead, in code point order")
+      << int(kKorean) << "hangul-1" << QStringLiteral("가각간。") << QStringLiteral("的갂");
+}
+
+void TestSlicePlan::frequencyFollowsTheFacesRegion() {
+  QFETCH(int, face);
+  QFETCH(QString, first_slice);
+  QFETCH(QString, in_first_slice);
+  QFETCH(QString, not_in_first_slice);
+  const Opened opened = open_font(kNotoCjk, static_cast<std::uint32_t>(face));
+  QVERIFY(opened.source);
+  const SlicePlan plan = plan_of(*opened.source, Slicing::Frequency);
+  const PlannedSlice* first = slice_named(plan, first_slice.toStdString());
+  QVERIFY(first != nullptr);
+  for (uint c : in_first_slice.toUcs4())
+    QVERIFY2(slice_of(plan, c) == first, qPrintable(QString::fromUcs4(reinterpret_cast<char32_t*>(&c), 1)));
+  for (uint c : not_in_first_slice.toUcs4())
+    QVERIFY2(slice_of(plan, c) != first, qPrintable(QString::fromUcs4(reinterpret_cast<char32_t*>(&c), 1)));
+  if (face == int(kJapanese)) QVERIFY(slice_named(plan, "kana") == nullptr);
+  else if (face != int(kKorean)) QVERIFY(slice_named(plan, "kana") != nullptr);
+}
+
+void TestSlicePlan::estimatesAgreeWithRealSlices_data() {
+  QTest::addColumn<QString>("font");
+  QTest::addColumn<int>("face");
+  QTest::addColumn<QString>("label");
+  QTest::newRow("DejaVu Sans latin (glyf, kerning)") << test::kDejaVuSans.path() << -1 << "latin";
+  QTest::newRow("DejaVu Sans cyrillic") << test::kDejaVuSans.path() << -1 << "cyrillic";
+  QTest::newRow("Open Sans latin") << kOpenSans << -1 << "latin";
+  QTest::newRow("Droid Sans Fallback han-3") << test::kDroidSansFallback.path() << -1 << "han-3";
+  QTest::newRow("Noto Sans CJK SC han-1 (CID-keyed CFF)") << kNotoCjk << int(kSimplified) << "han-1";
+  QTest::newRow("Noto Sans CJK SC han-12") << kNotoCjk << int(kSimplified) << "han-12";
+}
+
+// Within a factor of two of what the subset engine and WOFF2 make of the
+// slice: enough to choose slice sizes and to show the user what to expect.
+void TestSlicePlan::estimatesAgreeWithRealSlices() {
+  QFETCH(QString, font);
+  QFETCH(int, face);
+  QFETCH(QString, label);
+  const Opened opened = open_font(font, face < 0 ? std::nullopt : std::optional<std::uint32_t>(face));
+  QVERIFY(opened.source);
+  const SlicePlan plan = plan_of(*opened.source, Slicing::Auto);
+  const PlannedSlice* slice = slice_named(plan, label.toStdString());
+  QVERIFY(slice != nullptr);
+  auto subset = subset::make_subset(*opened.source, slice->code_points);
+  QVERIFY2(subset, subset.reason().c_str());
+  auto woff2 = encode_woff2(Bytes(subset->file));
+  QVERIFY2(woff2, woff2.reason().c_str());
+  const double ratio = double(slice->estimated_bytes) / double(woff2->size());
+  QVERIFY2(ratio > 0.5 && ratio < 2.0,
+           qPrintable(QStringLiteral("estimated %1 bytes, the WOFF2 slice has %2")
+                          .arg(slice->estimated_bytes).arg(woff2->size())));
+}
+
+void TestSlicePlan::refusesWhenNothingAskedForIsMapped() {
+  const Opened opened = open_font(test::kDejaVuSans.path());
+  QVERIFY(opened.source);
+  SlicePlanOptions options;
+  options.characters = U"\u4E00\u4E01";
+  const auto plan = plan_slices(*opened.source, options);
+  QVERIFY(!plan);
+  QCOMPARE(plan.reason(), std::string("the font maps none of the characters asked for"));
+}
+
+QTEST_GUILESS_MAIN(TestSlicePlan)
+#include "tst_slice_plan.moc"
