@@ -268,8 +268,14 @@ void TestFileTools::tabs_hold_their_widgets_and_texts() {
   QVERIFY(tabs->widget(kConvert)->layout()->itemAt(3)->spacerItem() != nullptr);
 
   const QList<QWidget*> base64 = widgets(kBase64);
-  QCOMPARE(base64.size(), 4);
-  QCOMPARE(qobject_cast<QPushButton*>(base64[0])->text(), QStringLiteral("Get And Copy"));
+  QCOMPARE(base64.size(), 5);
+  // A row: "Get And Copy", and beside it "Copy As @font-face".
+  QLayout* get_row = tabs->widget(kBase64)->layout()->itemAt(0)->layout();
+  QVERIFY(get_row != nullptr);
+  QCOMPARE(qobject_cast<QPushButton*>(get_row->itemAt(0)->widget())->text(),
+           QStringLiteral("Get And Copy"));
+  QCOMPARE(qobject_cast<QPushButton*>(get_row->itemAt(1)->widget())->text(),
+           QStringLiteral("Copy As @font-face"));
   QVERIFY(qobject_cast<Base64View*>(base64[1]) != nullptr);
   QCOMPARE(qobject_cast<QPushButton*>(base64[2])->text(), QStringLiteral("Copy"));
   auto* link = qobject_cast<QLabel*>(base64[3]);
@@ -280,6 +286,7 @@ void TestFileTools::tabs_hold_their_widgets_and_texts() {
               .endsWith(QStringLiteral("/blog/base64")));
   QVERIFY(link->openExternalLinks());
   QVERIFY(link->wordWrap());
+  QCOMPARE(qobject_cast<QLabel*>(base64[4])->text(), QString());  // the @font-face note
 }
 
 void TestFileTools::guarded_buttons_need_a_font_data() {

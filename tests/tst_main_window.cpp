@@ -276,7 +276,7 @@ void TestMainWindow::tabs_come_in_fixed_order_with_export_current() {
   MainWindow window;
   auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabs"));
   QVERIFY(tabs);
-  const QStringList expected{"Export", "Filter", "Convert", "Base64"};
+  const QStringList expected{"Export", "Filter", "Convert", "Base64", "Web"};
   QStringList titles;
   for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
   QCOMPARE(titles, expected);

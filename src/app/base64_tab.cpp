@@ -1,5 +1,8 @@
 // The Base64 tab: the font file as Base64 text, shown and copied.
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -12,6 +15,7 @@
 #include "desktop.h"
 #include "font_to_base64.h"
 #include "main_window.h"
+#include "web_fonts.h"
 
 namespace {
 
@@ -20,6 +24,11 @@ namespace {
 // as long takes long enough to be worth the busy dialog.
 constexpr qsizetype kBusyShowChars = 40'000'000;
 
+// Above this a font inside a style sheet costs every page that includes the
+// sheet more than a whole page of text and pictures often does, and the
+// user is told so.
+constexpr std::size_t kEmbedNoteBytes = 100'000;
+
 }  // namespace
 
 void MainWindow::initBase64UI() {
@@ -27,7 +36,12 @@ void MainWindow::initBase64UI() {
   auto* layout = new QVBoxLayout(page);
   auto* get = new QPushButton(tr("Get And Copy"), page);
   get->setObjectName(QStringLiteral("base64_get_button"));
-  layout->addWidget(get);
+  auto* get_row = new QHBoxLayout;
+  layout->addLayout(get_row);
+  get_row->addWidget(get);
+  auto* copy_rule = new QPushButton(tr("Copy As @font-face"), page);
+  copy_rule->setObjectName(QStringLiteral("base64_font_face_button"));
+  get_row->addWidget(copy_rule);
   base64_text_edit = new Base64View(page);
   base64_text_edit->setObjectName(QStringLiteral("base64_text_edit"));
   layout->addWidget(base64_text_edit);
@@ -42,6 +56,12 @@ void MainWindow::initBase64UI() {
   link->setOpenExternalLinks(true);
   link->setWordWrap(true);
   layout->addWidget(link);
+  base64_note = new QLabel(page);
+  base64_note->setObjectName(QStringLiteral("base64_note"));
+  base64_note->setWordWrap(true);
+  base64_note->setTextFormat(Qt::PlainText);
+  layout->addWidget(base64_note);
+  connect(copy_rule, &QPushButton::clicked, this, &MainWindow::onCopyFontFace);
   connect(get, &QPushButton::clicked, this, &MainWindow::onGetBase64);
   connect(copy, &QPushButton::clicked, this, &MainWindow::onCopyBase64);
   tabs->addTab(page, tr("Base64"));
@@ -70,4 +90,26 @@ void MainWindow::onGetBase64() {
 void MainWindow::onCopyBase64() {
   base64_text_edit->selectAll();
   base64_text_edit->copy();
+}
+
+// One rule a style sheet can take as it is; the descriptors and its text
+// are the web kit's own (font_face_css).
+void MainWindow::onCopyFontFace() {
+  if (!font_guard()) return;
+  const glyphkiln::Result<glyphkiln::EmbeddedFontFace> rule = glyphkiln::run_busy(
+      this, tr("Reading the font…"),
+      [source = font_source(), font = font] { return glyphkiln::embedded_font_face(source, *font); });
+  if (!rule) {
+    show_message_box(failure_message(tr("Cannot read %1").arg(QDir::toNativeSeparators(font_path)),
+                                     QString::fromStdString(rule.reason())));
+    return;
+  }
+  QApplication::clipboard()->setText(rule->css);
+  base64_note->setText(
+      rule->font_bytes > kEmbedNoteBytes
+          ? tr("Copied the @font-face rule. The font is %1 KB: embedding it makes every page "
+               "that includes the style sheet that much heavier. The Web tab slices it instead, "
+               "so that a page loads only the characters it uses.")
+                .arg(rule->font_bytes / 1000)
+          : tr("Copied the @font-face rule."));
 }

@@ -157,6 +157,7 @@ void MainWindow::initUI() {
   initTwoUI();
   initThreeUI();
   initBase64UI();
+  initWebUI();
 
   initMenu();
 }
@@ -222,6 +223,7 @@ void MainWindow::select_font(const QString& path) {
   font = std::move(chosen->font);
   show_path(filePath, path, chosen->face_name, size);
   load_after_selection(size);
+  refresh_web_tab();
 }
 
 // The file is read once: a collection's list of faces and the face picked

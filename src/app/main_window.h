@@ -1,7 +1,7 @@
 #pragma once
 // The one window. Its methods live in one file per room: main_window.cpp
 // (frame, menus, font choice), export_tab.cpp, filter_tab.cpp,
-// convert_tab.cpp and base64_tab.cpp.
+// convert_tab.cpp, base64_tab.cpp and web_tab.cpp.
 
 #include <QList>
 #include <QMainWindow>
@@ -14,6 +14,7 @@
 #include "glyph_record.h"
 
 class Base64View;
+class WebTab;
 class GlyphSearchBox;
 class QComboBox;
 class QDragEnterEvent;
@@ -48,7 +49,7 @@ class MainWindow : public QMainWindow {
  public:
   MainWindow();
 
-  // 0 Export, 1 Filter, 2 Convert, 3 Base64.
+  // 0 Export, 1 Filter, 2 Convert, 3 Base64, 4 Web.
   int get_current_tab_index() const;
 
   // File size in bytes: above it the path label warns "size is large"; below
@@ -84,6 +85,12 @@ class MainWindow : public QMainWindow {
   void on_convert_click();
   void onGetBase64();
   void onCopyBase64();
+  void onCopyFontFace();
+
+  // Web tab
+  void make_web_kit();
+  void copy_web_kit_css();
+  void open_web_kit_preview();
 
  protected:
   // One local file dropped anywhere on the window is chosen as from the
@@ -99,6 +106,13 @@ class MainWindow : public QMainWindow {
   void initTwoUI();
   void initThreeUI();
   void initBase64UI();
+  void initWebUI();
+  // The Web tab's family list and plan for the chosen font, made when the
+  // tab is in view and the font is not the one they show.
+  void refresh_web_tab();
+  void show_web_plan();
+  // No kit made yet for the font the tab shows.
+  void forget_web_kit();
 
   // The font guard: true when a font has been chosen; otherwise tells the
   // user "You need to choose a font first" and returns false.
@@ -155,4 +169,6 @@ class MainWindow : public QMainWindow {
   QTextEdit* tab2_text_edit = nullptr;
   QComboBox* tab3_comboBox = nullptr;
   Base64View* base64_text_edit = nullptr;
+  QLabel* base64_note = nullptr;
+  WebTab* web_tab = nullptr;  // its widgets and state, owned by the window (web_tab.cpp)
 };

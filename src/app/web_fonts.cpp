@@ -1,0 +1,173 @@
+#include "web_fonts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <algorithm>
+#include <set>
+
+#include "font_face_css.h"
+#include "font_file.h"
+#include "font_to_base64.h"
+
+namespace glyphkiln {
+namespace {
+
+constexpr std::uint16_t kSubfamilyNameId = 2;
+constexpr std::uint16_t kTypographicSubfamilyNameId = 17;
+
+// A face's style as people name it: its typographic subfamily, else its
+// subfamily, else what the descriptors say.
+QString style_name(const Font& font, const FontFaceDescriptors& descriptors) {
+  for (std::uint16_t id : {kTypographicSubfamilyNameId, kSubfamilyNameId}) {
+    if (const NameRecord* name = preferred_name(font.names(), id)) {
+      const QString text = QString::fromStdU16String(name->text).simplified();
+      if (!text.isEmpty()) return text;
+    }
+  }
+  return QStringLiteral("%1 %2").arg(descriptors.weight, descriptors.style);
+}
+
+// Which file of one face to list: a plain file holds the face as it was
+// made, and of the web containers WOFF2 is the one the kit reads fastest.
+int container_rank(Container container) {
+  switch (container) {
+    case Container::Sfnt:
+      return 0;
+    case Container::Woff2:
+      return 1;
+    default:
+      return 2;
+  }
+}
+
+// The same face in another container has the same PostScript name; a face
+// without one is told apart by its descriptors.
+QString face_key(const FontFaceDescriptors& d) {
+  if (!d.postscript_name.isEmpty()) return d.postscript_name;
+  return d.weight + QLatin1Char('|') + d.style + QLatin1Char('|') + d.stretch;
+}
+
+struct Candidate {
+  FamilyFont font;
+  QString key;
+  int rank = 0;
+};
+
+// The face of `path` the kit would take with `face`, when it is one of
+// `family`; nothing for a file of another kind or family.
+std::optional<Candidate> candidate(const QString& path, std::optional<std::uint32_t> face,
+                                   const QString& family) {
+  Result<FontFile> file = FontFile::read(path);
+  if (!file || file->is_collection() != face.has_value()) return std::nullopt;
+  if (face && *face >= file->face_count()) return std::nullopt;
+  Result<FontPtr> font = file->open(face);
+  if (!font) return std::nullopt;
+  auto descriptors = font_face_descriptors((*font)->sfnt(), (*font)->directory());
+  if (!descriptors || descriptors->family != family) return std::nullopt;
+  return Candidate{{path, style_name(**font, *descriptors), false},
+                   face_key(*descriptors),
+                   container_rank(file->container())};
+}
+
+QString kit_slicing_argument(const QString& slicing) {
+  return QStringLiteral("--slicing=") + (slicing.isEmpty() ? QStringLiteral("auto") : slicing);
+}
+
+}  // namespace
+
+std::vector<FamilyFont> family_fonts(const FontSource& chosen, const Font& chosen_font) {
+  auto descriptors = font_face_descriptors(chosen_font.sfnt(), chosen_font.directory());
+  const QString style = descriptors ? style_name(chosen_font, *descriptors) : QString();
+  std::vector<FamilyFont> fonts{{chosen.path, style, true}};
+  if (!descriptors) return fonts;
+
+  const QFileInfo chosen_file(chosen.path);
+  const QStringList patterns{QStringLiteral("*.ttf"),  QStringLiteral("*.otf"),
+                             QStringLiteral("*.woff"), QStringLiteral("*.woff2"),
+                             QStringLiteral("*.ttc"),  QStringLiteral("*.otc")};
+  std::vector<Candidate> found;
+  for (const QFileInfo& info :
+       chosen_file.dir().entryInfoList(patterns, QDir::Files | QDir::Readable, QDir::Name)) {
+    if (info.absoluteFilePath() == chosen_file.absoluteFilePath()) continue;
+    if (auto c = candidate(info.filePath(), chosen.face, descriptors->family)) found.push_back(*c);
+  }
+  // The best file of each face first, then each face once, in file-name order.
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
+  std::set<QString> listed{face_key(*descriptors)};
+  std::vector<FamilyFont> others;
+  for (const Candidate& c : found)
+    if (listed.insert(c.key).second) others.push_back(c.font);
+  std::sort(others.begin(), others.end(), [](const FamilyFont& a, const FamilyFont& b) {
+    return QFileInfo(a.path).fileName() < QFileInfo(b.path).fileName();
+  });
+  fonts.insert(fonts.end(), others.begin(), others.end());
+  return fonts;
+}
+
+QStringList kit_arguments(const WebKitRequest& request) {
+  QStringList arguments = request.fonts;
+  arguments << QStringLiteral("--output-dir=") + request.output_dir
+            << kit_slicing_argument(request.slicing)
+            << (request.woff ? QStringLiteral("--formats=woff2,woff")
+                             : QStringLiteral("--formats=woff2"))
+            << QStringLiteral("--display=") + request.display;
+  if (!request.family.trimmed().isEmpty())
+    arguments << QStringLiteral("--family=") + request.family.trimmed();
+  if (request.face) arguments << QStringLiteral("--face-index=%1").arg(*request.face);
+  // Lines, not a terminal's rewritten line: the window reads them from a pipe.
+  arguments << QStringLiteral("--progress");
+  return arguments;
+}
+
+QString find_kit_tool() {
+  const QString name = QStringLiteral("glyphkiln-kit");
+  const QString beside =
+      QStandardPaths::findExecutable(name, {QCoreApplication::applicationDirPath()});
+  return beside.isEmpty() ? QStandardPaths::findExecutable(name) : beside;
+}
+
+std::optional<KitProgressLine> parse_kit_progress(const QByteArray& line) {
+  static const QRegularExpression progress(
+      QStringLiteral("^glyphkiln-kit: progress (\\d+)/(\\d+) ?(.*)$"));
+  const QRegularExpressionMatch match = progress.match(QString::fromUtf8(line).trimmed());
+  if (!match.hasMatch()) return std::nullopt;
+  return KitProgressLine{match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3)};
+}
+
+Result<EmbeddedFontFace> embedded_font_face(const FontSource& source, const Font& font) {
+  auto descriptors = font_face_descriptors(font.sfnt(), font.directory());
+  if (!descriptors) return Failure{descriptors.reason()};
+  Result<QString> base64 = font_to_base64(source);
+  if (!base64) return Failure{base64.reason()};
+  // The URL holds the file as stored, except a face of a collection, which
+  // is a plain font of its own (see font_to_base64).
+  const Container container = source.face ? Container::Sfnt : font.container();
+  const bool cff = font.directory().has(tag("CFF ")) || font.directory().has(tag("CFF2"));
+  QString media_type = cff ? QStringLiteral("font/otf") : QStringLiteral("font/ttf");
+  QString format = cff ? QStringLiteral("opentype") : QStringLiteral("truetype");
+  if (container == Container::Woff2) {
+    media_type = QStringLiteral("font/woff2");
+    format = QStringLiteral("woff2");
+  } else if (container == Container::Woff) {
+    media_type = QStringLiteral("font/woff");
+    format = QStringLiteral("woff");
+  }
+  std::u32string code_points;  // the map is sorted, each code point once
+  for (const CodePointMapping& mapping : font.unicode_map()) code_points += mapping.code_point;
+
+  const QString url = QStringLiteral("data:%1;base64,%2").arg(media_type, *base64);
+  EmbeddedFontFace embedded;
+  // Nothing is fetched, so there is no wait for font-display to shape.
+  embedded.css = font_face_rule(*descriptors, {{url, format}}, unicode_range_text(code_points), {});
+  const auto padding = static_cast<std::size_t>(base64->endsWith(QStringLiteral("==")) ? 2
+                                                : base64->endsWith(QLatin1Char('=')) ? 1
+                                                                                      : 0);
+  embedded.font_bytes = static_cast<std::size_t>(base64->size()) / 4 * 3 - padding;
+  return embedded;
+}
+
+}  // namespace glyphkiln

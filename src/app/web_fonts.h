@@ -1,0 +1,70 @@
+#pragma once
+// What the Web tab and the Base64 tab's "Copy As @font-face" need beyond
+// widgets, kept apart from them: the other styles of a font's family in its
+// folder, the glyphkiln-kit command line and its progress lines, and one
+// @font-face rule with the font inside it. The descriptors and the CSS text
+// come from the kit's code (font_face_css); nothing here writes CSS of its own.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "font.h"
+#include "result.h"
+
+namespace glyphkiln {
+
+// A font of the chosen font's family found beside it.
+struct FamilyFont {
+  QString path;
+  QString style;  // the face's subfamily name ("Bold", "Oblique"), else its weight and style
+  bool chosen = false;
+};
+
+// The chosen font first, then the fonts of its folder whose family (as the
+// kit's CSS names it) is the chosen font's own, by file name. For a face of
+// a collection, the same face of the other collections; for a single font,
+// the other single fonts (glyphkiln-kit takes one face index for all its
+// fonts). A face found in several containers (DejaVuSans.ttf, .woff and
+// .woff2) is listed once: from the chosen file, else its plain file, else
+// its WOFF2. Files that are not fonts are passed over.
+std::vector<FamilyFont> family_fonts(const FontSource& chosen, const Font& chosen_font);
+
+// The kit's options as the Web tab offers them.
+struct WebKitRequest {
+  QStringList fonts;  // the chosen font first
+  std::optional<std::uint32_t> face;
+  QString slicing;  // "auto", "none", "script" or "frequency"
+  bool woff = false;
+  QString display;  // "swap", ...
+  QString family;   // empty: the fonts' own
+  QString output_dir;
+};
+
+// glyphkiln-kit's arguments for `request`, with --progress.
+QStringList kit_arguments(const WebKitRequest& request);
+
+// glyphkiln-kit beside the program's executable, else on PATH; empty when
+// there is none.
+QString find_kit_tool();
+
+// "glyphkiln-kit: progress 3/21 DejaVuSans".
+struct KitProgressLine {
+  int done = 0;
+  int total = 0;
+  QString face;
+};
+std::optional<KitProgressLine> parse_kit_progress(const QByteArray& line);
+
+// One @font-face rule holding the whole font (a face of a collection as a
+// font of its own) in a data: URL of its media type, with the format() hint
+// and the descriptors and unicode-range the kit would write for it.
+struct EmbeddedFontFace {
+  QString css;
+  std::size_t font_bytes = 0;  // the font's bytes inside the URL
+};
+Result<EmbeddedFontFace> embedded_font_face(const FontSource& source, const Font& font);
+
+}  // namespace glyphkiln

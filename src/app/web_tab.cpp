@@ -1,0 +1,465 @@
+// The Web tab: the web font kit of the chosen font and the other styles of
+// its family, planned in the window before anything is written, then made by
+// glyphkiln-kit as a child process while a progress dialog follows it.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "desktop.h"
+#include "font_face_css.h"
+#include "kit_documents.h"
+#include "main_window.h"
+#include "slice_plan.h"
+#include "subset_font.h"
+#include "web_fonts.h"
+
+// The tab's widgets, and the font its plan and family list were made for.
+class WebTab : public QObject {
+ public:
+  explicit WebTab(QObject* parent) : QObject(parent) {}
+
+  QWidget* page = nullptr;
+  QComboBox* slicing = nullptr;
+  QCheckBox* woff = nullptr;
+  QComboBox* display = nullptr;
+  QLineEdit* family = nullptr;
+  QListWidget* styles = nullptr;
+  QLabel* plan_summary = nullptr;
+  QTreeWidget* plan = nullptr;
+  QPushButton* copy_css = nullptr;
+  QPushButton* preview = nullptr;
+  QLabel* result = nullptr;
+
+  // What the tab shows: the font's path and face, the font (whose bytes
+  // `source` views) and the planner's view of it.
+  QString path;
+  std::optional<std::uint32_t> face;
+  glyphkiln::FontPtr font;
+  std::unique_ptr<glyphkiln::subset::SourceFont> source;
+  QString own_family;  // as the kit's CSS names it when no family is given
+  // The last kit this tab made, for "Copy CSS" and "Open Preview".
+  QString kit_folder;
+  QString kit_css;
+};
+
+namespace {
+
+// Long range lists (a slice of Han ideographs has hundreds) are cut in the
+// table; the whole list is the cell's tool tip.
+constexpr int kRangesShown = 60;
+constexpr int kSampleCharacters = 12;
+
+// The slicing choices, as the combo box lists them, and the kit's names.
+struct SlicingChoice {
+  const char* label;
+  const char* name;
+};
+constexpr SlicingChoice kSlicingChoices[] = {{QT_TRANSLATE_NOOP("MainWindow", "Automatic"), "auto"},
+                                             {QT_TRANSLATE_NOOP("MainWindow", "One file"), "none"},
+                                             {QT_TRANSLATE_NOOP("MainWindow", "By script"), "script"},
+                                             {QT_TRANSLATE_NOOP("MainWindow", "By frequency"), "frequency"}};
+constexpr const char* kDisplays[] = {"swap", "block", "fallback", "optional", "auto"};
+
+QString size_text(std::size_t bytes) {
+  return bytes >= 1'000'000
+             ? QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 2)
+             : QStringLiteral("%1 KB").arg(static_cast<double>(bytes) / 1e3, 0, 'f', 1);
+}
+
+QString slicing_text(glyphkiln::Slicing slicing) {
+  const QString name = QLatin1String(glyphkiln::slicing_name(slicing));
+  for (const SlicingChoice& choice : kSlicingChoices)
+    if (name == QLatin1String(choice.name)) return MainWindow::tr(choice.label).toLower();
+  return name;
+}
+
+QTreeWidgetItem* plan_row(const glyphkiln::PlannedSlice& slice, QTreeWidget* parent) {
+  const QString ranges = glyphkiln::unicode_range_text(slice.code_points);
+  auto* row = new QTreeWidgetItem(parent);
+  row->setText(0, QString::fromStdString(slice.label));
+  row->setText(1, QString::number(slice.code_points.size()));
+  row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  row->setText(2, ranges.size() > kRangesShown ? ranges.left(kRangesShown) + QStringLiteral("…")
+                                               : ranges);
+  if (ranges.size() > kRangesShown) row->setToolTip(2, ranges);
+  row->setText(3, glyphkiln::sample_text(slice.code_points, kSampleCharacters));
+  row->setText(4, QStringLiteral("~") + size_text(slice.estimated_bytes));
+  row->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+  return row;
+}
+
+// --- running glyphkiln-kit ------------------------------------------------------
+
+struct KitRun {
+  enum class End { Written, Failed, Cancelled };
+  End end = End::Failed;
+  QString summary;  // the kit's summary line, without its prefix
+  QString reason;   // why it failed
+  QStringList warnings;
+};
+
+// The kit as a child process, followed in a modal progress dialog. The
+// window's event loop runs meanwhile, so it keeps painting; the dialog keeps
+// the user's input away from it. Cancel ends the child at once: the WOFF2
+// encoder cannot be interrupted, and a CJK slice takes it about half a
+// second, so waiting for the kit's own clean stop could take that long for
+// every slice under way.
+class KitChild {
+ public:
+  KitChild(QWidget* parent, const QString& title)
+      : dialog_(MainWindow::tr("Reading the fonts and planning the slices…"),
+                MainWindow::tr("Cancel"), 0, 0, parent) {
+    dialog_.setObjectName(QStringLiteral("web_kit_progress"));
+    dialog_.setWindowTitle(title);
+    dialog_.setWindowModality(Qt::WindowModal);
+    dialog_.setAutoClose(false);
+    dialog_.setAutoReset(false);
+    dialog_.setMinimumDuration(0);
+    dialog_.setMinimumWidth(420);
+    QObject::connect(&process_, &QProcess::readyReadStandardError, &dialog_,
+                     [this] { read_errors(); });
+    QObject::connect(&dialog_, &QProgressDialog::canceled, &dialog_, [this] {
+      cancelled_ = true;
+      process_.kill();
+    });
+  }
+
+  KitRun run(const QString& tool, const QStringList& arguments) {
+    QEventLoop loop;
+    QObject::connect(&process_, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process_, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+      if (e == QProcess::FailedToStart) loop.quit();
+    });
+    process_.start(tool, arguments);
+    dialog_.show();
+    loop.exec();
+    dialog_.hide();
+    read_errors();
+    return outcome(tool);
+  }
+
+ private:
+  void read_errors() {
+    pending_ += process_.readAllStandardError();
+    for (qsizetype end = pending_.indexOf('\n'); end >= 0; end = pending_.indexOf('\n')) {
+      const QByteArray line = pending_.left(end);
+      pending_.remove(0, end + 1);
+      if (auto progress = glyphkiln::parse_kit_progress(line)) {
+        dialog_.setMaximum(progress->total);
+        dialog_.setValue(progress->done);
+        dialog_.setLabelText(MainWindow::tr("%1 of %2 slices made — %3")
+                                 .arg(progress->done)
+                                 .arg(progress->total)
+                                 .arg(progress->face));
+      } else {
+        lines_ << QString::fromUtf8(line).trimmed();
+      }
+    }
+  }
+
+  KitRun outcome(const QString& tool) {
+    static const QString prefix = QStringLiteral("glyphkiln-kit: ");
+    static const QString warning = prefix + QStringLiteral("warning: ");
+    KitRun run;
+    for (const QString& line : lines_)
+      if (line.startsWith(warning)) run.warnings << line.mid(warning.size());
+    if (cancelled_) return run.end = KitRun::End::Cancelled, run;
+    if (process_.error() == QProcess::FailedToStart) {
+      run.reason = MainWindow::tr("%1 could not be started: %2").arg(tool, process_.errorString());
+      return run;
+    }
+    if (process_.exitStatus() != QProcess::NormalExit || process_.exitCode() != 0) {
+      run.reason = MainWindow::tr("glyphkiln-kit ended with exit code %1").arg(process_.exitCode());
+      for (auto line = lines_.crbegin(); line != lines_.crend(); ++line)
+        if (line->startsWith(prefix) && !line->startsWith(warning)) {
+          run.reason = line->mid(prefix.size());
+          break;
+        }
+      return run;
+    }
+    const QString out = QString::fromUtf8(process_.readAllStandardOutput()).trimmed();
+    run.summary = out.startsWith(prefix) ? out.mid(prefix.size()) : out;
+    run.end = KitRun::End::Written;
+    return run;
+  }
+
+  QProcess process_;
+  QProgressDialog dialog_;
+  QByteArray pending_;
+  QStringList lines_;
+  bool cancelled_ = false;
+};
+
+QStringList font_files(const QString& folder) {
+  return QDir(folder + QLatin1Char('/') + glyphkiln::kKitFontFolder)
+      .entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// After a cancel: the font files the killed kit had written go, as the kit
+// itself removes them when it is interrupted, but never a file that was
+// there before it started or that the CSS now in the folder names (the kit
+// writes its CSS after every font it names; killed just after that, its new
+// CSS is the folder's and its files must stay).
+void remove_unreferenced_new_fonts(const QString& folder, const QStringList& before,
+                                   const QString& css_name) {
+  QFile css(folder + QLatin1Char('/') + css_name);
+  const QString css_text = css.open(QIODevice::ReadOnly) ? QString::fromUtf8(css.readAll()) : QString();
+  const QSet<QString> kept(before.begin(), before.end());
+  for (const QString& name : font_files(folder)) {
+    if (kept.contains(name) || css_text.contains(glyphkiln::kKitFontFolder + QLatin1Char('/') + name))
+      continue;
+    QFile::remove(folder + QLatin1Char('/') + glyphkiln::kKitFontFolder + QLatin1Char('/') + name);
+  }
+}
+
+// The CSS file the manifest names, else the name the kit gives the family.
+QString kit_css_name(const QString& folder, const QString& family) {
+  QFile manifest(folder + QLatin1Char('/') + glyphkiln::kKitManifestName);
+  if (manifest.open(QIODevice::ReadOnly)) {
+    const QString css = QJsonDocument::fromJson(manifest.readAll())[QStringLiteral("css")].toString();
+    if (!css.isEmpty() && !css.contains(QLatin1Char('/'))) return css;
+  }
+  return glyphkiln::css_file_name(family);
+}
+
+}  // namespace
+
+void MainWindow::initWebUI() {
+  web_tab = new WebTab(this);
+  WebTab& w = *web_tab;
+  w.page = new QWidget(tabs);
+  auto* layout = new QVBoxLayout(w.page);
+  auto* options = new QFormLayout;
+  layout->addLayout(options);
+
+  w.slicing = new QComboBox(w.page);
+  w.slicing->setObjectName(QStringLiteral("web_slicing"));
+  for (const SlicingChoice& choice : kSlicingChoices)
+    w.slicing->addItem(tr(choice.label), QLatin1String(choice.name));
+  options->addRow(tr("Slicing:"), w.slicing);
+  w.display = new QComboBox(w.page);
+  w.display->setObjectName(QStringLiteral("web_display"));
+  for (const char* display : kDisplays) w.display->addItem(QLatin1String(display));
+  options->addRow(tr("font-display:"), w.display);
+  w.family = new QLineEdit(w.page);
+  w.family->setObjectName(QStringLiteral("web_family"));
+  options->addRow(tr("Family name:"), w.family);
+  w.woff = new QCheckBox(tr("Also WOFF files, for old browsers"), w.page);
+  w.woff->setObjectName(QStringLiteral("web_woff"));
+  options->addRow(QString(), w.woff);
+
+  layout->addWidget(new QLabel(tr("Styles of the family in the font's folder:"), w.page));
+  w.styles = new QListWidget(w.page);
+  w.styles->setObjectName(QStringLiteral("web_styles"));
+  w.styles->setMaximumHeight(110);
+  layout->addWidget(w.styles);
+
+  w.plan_summary = new QLabel(tr("Choose a font to see its plan."), w.page);
+  w.plan_summary->setObjectName(QStringLiteral("web_plan_summary"));
+  w.plan_summary->setWordWrap(true);
+  layout->addWidget(w.plan_summary);
+  w.plan = new QTreeWidget(w.page);
+  w.plan->setObjectName(QStringLiteral("web_plan"));
+  w.plan->setRootIsDecorated(false);
+  w.plan->setUniformRowHeights(true);
+  w.plan->setHeaderLabels({tr("Slice"), tr("Characters"), tr("Ranges"), tr("Sample"), tr("Size")});
+  w.plan->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  w.plan->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+  w.plan->header()->setStretchLastSection(false);
+  layout->addWidget(w.plan, 1);
+
+  auto* buttons = new QHBoxLayout;
+  layout->addLayout(buttons);
+  auto* make = new QPushButton(tr("Make Web Kit"), w.page);
+  make->setObjectName(QStringLiteral("web_make_button"));
+  buttons->addWidget(make);
+  w.copy_css = new QPushButton(tr("Copy CSS"), w.page);
+  w.copy_css->setObjectName(QStringLiteral("web_copy_css_button"));
+  buttons->addWidget(w.copy_css);
+  w.preview = new QPushButton(tr("Open Preview"), w.page);
+  w.preview->setObjectName(QStringLiteral("web_preview_button"));
+  buttons->addWidget(w.preview);
+  w.result = new QLabel(w.page);
+  w.result->setObjectName(QStringLiteral("web_result"));
+  w.result->setWordWrap(true);
+  w.result->setTextFormat(Qt::PlainText);
+  w.result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(w.result);
+
+  connect(w.slicing, &QComboBox::currentIndexChanged, this, &MainWindow::show_web_plan);
+  connect(make, &QPushButton::clicked, this, &MainWindow::make_web_kit);
+  connect(w.copy_css, &QPushButton::clicked, this, &MainWindow::copy_web_kit_css);
+  connect(w.preview, &QPushButton::clicked, this, &MainWindow::open_web_kit_preview);
+  connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::refresh_web_tab);
+  forget_web_kit();
+  tabs->addTab(w.page, tr("Web"));
+}
+
+void MainWindow::forget_web_kit() {
+  web_tab->kit_folder.clear();
+  web_tab->kit_css.clear();
+  web_tab->copy_css->setEnabled(false);
+  web_tab->preview->setEnabled(false);
+}
+
+// The family list and the plan follow the chosen font, worked out when the
+// tab is in view: opening a CJK face's tables for the planner is not worth
+// doing for a user who never looks at this tab.
+void MainWindow::refresh_web_tab() {
+  WebTab& w = *web_tab;
+  if (tabs->currentWidget() != w.page || font_path.isEmpty() || !font) return;
+  if (w.path == font_path && w.face == font_face) return;
+  w.path = font_path;
+  w.face = font_face;
+  w.font = font;
+  w.source.reset();
+  forget_web_kit();
+  w.result->clear();
+  // The window's font is plain sfnt whatever its file, and a face of a
+  // collection is a font of its own: the planner sees what the kit sees.
+  auto source = glyphkiln::subset::open_source(w.font->sfnt(), std::nullopt);
+  if (source) w.source = std::move(source).value();
+  auto descriptors = glyphkiln::font_face_descriptors(w.font->sfnt(), w.font->directory());
+  w.own_family = descriptors ? descriptors->family : QString();
+  w.family->setText(w.own_family);
+
+  w.styles->clear();
+  for (const glyphkiln::FamilyFont& style : glyphkiln::family_fonts(font_source(), *w.font)) {
+    QString text = style.style + QStringLiteral(" — ") + QFileInfo(style.path).fileName();
+    if (font_face) text += tr(" (face %1)").arg(*font_face);
+    auto* item = new QListWidgetItem(text, w.styles);
+    item->setData(Qt::UserRole, style.path);
+    item->setCheckState(style.chosen ? Qt::Checked : Qt::Unchecked);
+    // The chosen font is always in the kit.
+    if (style.chosen) item->setFlags(item->flags() & ~(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled));
+  }
+  show_web_plan();
+}
+
+void MainWindow::show_web_plan() {
+  WebTab& w = *web_tab;
+  w.plan->clear();
+  if (!w.source) {
+    w.plan_summary->setText(w.path.isEmpty() ? tr("Choose a font to see its plan.")
+                                             : tr("The font cannot be read for slicing."));
+    return;
+  }
+  glyphkiln::SlicePlanOptions options;
+  options.slicing =
+      glyphkiln::slicing_from_name(w.slicing->currentData().toString().toStdString())
+          .value_or(glyphkiln::Slicing::Auto);
+  const glyphkiln::Result<glyphkiln::SlicePlan> plan = glyphkiln::plan_slices(*w.source, options);
+  if (!plan) {
+    w.plan_summary->setText(failure_message(tr("No plan for this font"),
+                                            QString::fromStdString(plan.reason())));
+    return;
+  }
+  std::size_t characters = 0, bytes = 0;
+  QList<QTreeWidgetItem*> rows;
+  for (const glyphkiln::PlannedSlice& slice : plan->slices) {
+    rows << plan_row(slice, nullptr);
+    characters += slice.code_points.size();
+    bytes += slice.estimated_bytes;
+  }
+  w.plan->addTopLevelItems(rows);
+  const QString slices = plan->slices.size() == 1
+                             ? tr("1 slice")
+                             : tr("%1 slices").arg(plan->slices.size());
+  w.plan_summary->setText(tr("%1 (%2) of %3 characters, about %4 of WOFF2 for this style")
+                              .arg(slices, slicing_text(plan->slicing))
+                              .arg(characters)
+                              .arg(size_text(bytes)));
+}
+
+void MainWindow::make_web_kit() {
+  if (!font_guard()) return;
+  refresh_web_tab();
+  WebTab& w = *web_tab;
+  const QString folder = QFileDialog::getExistingDirectory(this, tr("Select Directory"));
+  if (folder.isEmpty()) return;
+  const QString what = tr("Cannot make the web kit of %1 in %2")
+                           .arg(QFileInfo(font_path).fileName(), QDir::toNativeSeparators(folder));
+  const QString tool = glyphkiln::find_kit_tool();
+  if (tool.isEmpty()) {
+    show_message_box(failure_message(
+        what, tr("the command glyphkiln-kit is neither beside the program nor on PATH")));
+    return;
+  }
+  glyphkiln::WebKitRequest request{{font_path}, font_face,
+                                   w.slicing->currentData().toString(), w.woff->isChecked(),
+                                   w.display->currentText(), w.family->text(), folder};
+  for (int row = 1; row < w.styles->count(); ++row)
+    if (w.styles->item(row)->checkState() == Qt::Checked)
+      request.fonts << w.styles->item(row)->data(Qt::UserRole).toString();
+  const QString family = request.family.trimmed().isEmpty() ? w.own_family : request.family.trimmed();
+  const QString css_name = glyphkiln::css_file_name(family);
+  const QStringList fonts_before = font_files(folder);
+
+  KitChild child(this, tr("Making the web kit…"));
+  const KitRun run = child.run(tool, glyphkiln::kit_arguments(request));
+  if (run.end == KitRun::End::Cancelled) {
+    remove_unreferenced_new_fonts(folder, fonts_before, css_name);
+    w.result->setText(tr("Cancelled: the kit was not written, and %1 holds no file of it.")
+                          .arg(QDir::toNativeSeparators(folder)));
+    return;
+  }
+  if (run.end == KitRun::End::Failed) {
+    w.result->clear();
+    show_message_box(failure_message(what, run.reason));
+    return;
+  }
+  w.kit_folder = folder;
+  w.kit_css = kit_css_name(folder, family);
+  w.copy_css->setEnabled(true);
+  w.preview->setEnabled(true);
+  QString text = run.summary;
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  for (const QString& warning : run.warnings) text += QStringLiteral("\n") + tr("Warning: %1").arg(warning);
+  w.result->setText(text);
+  open_directory(folder);
+}
+
+// The CSS as the kit wrote it: its font addresses are relative to the CSS
+// file, so they hold wherever the kit's folder is served.
+void MainWindow::copy_web_kit_css() {
+  WebTab& w = *web_tab;
+  if (w.kit_folder.isEmpty()) return;
+  QFile css(w.kit_folder + QLatin1Char('/') + w.kit_css);
+  if (!css.open(QIODevice::ReadOnly)) {
+    show_message_box(failure_message(tr("Cannot read %1").arg(QDir::toNativeSeparators(css.fileName())),
+                                     css.errorString()));
+    return;
+  }
+  QApplication::clipboard()->setText(QString::fromUtf8(css.readAll()));
+}
+
+void MainWindow::open_web_kit_preview() {
+  if (web_tab->kit_folder.isEmpty()) return;
+  QDesktopServices::openUrl(
+      QUrl::fromLocalFile(web_tab->kit_folder + QLatin1Char('/') + glyphkiln::kKitPreviewName));
+}

@@ -1,0 +1,617 @@
+// The Web tab and the Base64 tab's "Copy As @font-face" on the real window,
+// offscreen, with dialogs answered by the dialog driver and a fake
+// "xdg-open" on PATH. The kit the window makes is compared with what
+// glyphkiln-kit makes from the command line; the copied rule is read back
+// by fontTools and set by headless Chromium beside the font file itself.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "debian_fonts.h"
+#include "dialog_driver.h"
+#include "fake_opener.h"
+#include "main_window.h"
+
+using glyphkiln::test::DebianFont;
+using glyphkiln::test::DialogDriver;
+using glyphkiln::test::FakeOpener;
+
+namespace {
+
+const QString kToolDir = QStringLiteral(GLYPHKILN_SUBSET_TOOL_DIR);
+const QString kKitTool = QStringLiteral(GLYPHKILN_KIT_TOOL);
+const QString kPython = QStringLiteral("/usr/bin/python3");
+const QString kChromium = QStringLiteral("/usr/bin/chromium");
+const QString kNeedFont = QStringLiteral("You need to choose a font first");
+
+constexpr DebianFont kDejaVuBold{"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                 "fonts-dejavu-core"};
+constexpr DebianFont kDejaVuSerif{"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                                  "fonts-dejavu-core"};
+constexpr DebianFont kDejaVuExtraLightWoff2{
+    "/usr/share/fonts/woff2/dejavu/DejaVuSans-ExtraLight.woff2", "fonts-dejavu-web"};
+constexpr DebianFont kNotoCjk{"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                              "fonts-noto-cjk"};
+constexpr int kNotoSansCjkSc = 2;  // the face of the collection named "Noto Sans CJK SC"
+
+constexpr int kWebTab = 4;
+constexpr int kBase64Tab = 3;
+
+struct Run {
+  int exit_code = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+Run run(const QString& program, const QStringList& arguments, int timeout_ms = 300'000) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(timeout_ms)) {
+    process.kill();
+    process.waitForFinished(5'000);
+    return {-1, {}, program.toUtf8() + " did not finish in time"};
+  }
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// How many slices glyphkiln-kit makes of `font` with `options`: the total
+// of its first progress line. The kit is stopped there; the count is all
+// this needs, and the whole Noto face would take a minute to make.
+int kit_slice_count(const QStringList& font_and_options) {
+  QTemporaryDir folder;
+  QProcess kit;
+  kit.setReadChannel(QProcess::StandardError);  // where the progress lines go
+  kit.start(kKitTool, font_and_options + QStringList{QStringLiteral("--output-dir=") + folder.path(),
+                                                     QStringLiteral("--progress")});
+  static const QRegularExpression progress(QStringLiteral("progress \\d+/(\\d+)"));
+  QByteArray errors;
+  int total = -1;
+  while (total < 0 && kit.waitForReadyRead(120'000)) {
+    errors += kit.readAllStandardError();
+    const QRegularExpressionMatch match = progress.match(QString::fromUtf8(errors));
+    if (match.hasMatch()) total = match.captured(1).toInt();
+  }
+  kit.kill();
+  kit.waitForFinished(10'000);
+  return total;
+}
+
+QByteArray read_all(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file under `folder`, by its path relative to it, with its bytes.
+// The manifest lists the kit's files in the order the slices were finished
+// on the cores, which differs from run to run; that list is sorted here.
+QMap<QString, QByteArray> files_under(const QString& folder) {
+  QMap<QString, QByteArray> files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    files.insert(QDir(folder).relativeFilePath(path), read_all(path));
+  }
+  const QString manifest_name = QStringLiteral("glyphkiln-kit.json");
+  if (files.contains(manifest_name)) {
+    QJsonObject manifest = QJsonDocument::fromJson(files[manifest_name]).object();
+    QStringList listed;
+    for (const QJsonValue file : manifest[QStringLiteral("files")].toArray()) listed << file.toString();
+    listed.sort();
+    manifest[QStringLiteral("files")] = QJsonArray::fromStringList(listed);
+    files[manifest_name] = QJsonDocument(manifest).toJson();
+  }
+  return files;
+}
+
+// The url("...") addresses of a style sheet.
+QStringList css_urls(const QString& css) {
+  static const QRegularExpression url(QStringLiteral("url\\(\"([^\"]*)\"\\)"));
+  QStringList urls;
+  for (const QRegularExpressionMatch& match : url.globalMatch(css)) urls << match.captured(1);
+  return urls;
+}
+
+// Every CSS file of the folder names files that are there, and every font
+// file in fonts/ is named by one of them.
+QString kit_folder_problem(const QString& folder) {
+  QSet<QString> named;
+  for (const QString& name : QDir(folder).entryList({QStringLiteral("*.css")}, QDir::Files)) {
+    for (const QString& url : css_urls(QString::fromUtf8(read_all(folder + u'/' + name)))) {
+      if (!QFile::exists(folder + u'/' + url)) return name + QStringLiteral(" names the missing ") + url;
+      named.insert(url);
+    }
+  }
+  for (const QString& name : QDir(folder + QStringLiteral("/fonts")).entryList(QDir::Files | QDir::Hidden))
+    if (!named.contains(QStringLiteral("fonts/") + name))
+      return QStringLiteral("fonts/") + name + QStringLiteral(" is named by no CSS");
+  return {};
+}
+
+// What fontTools reads of a font that the rule's descriptors come from.
+QJsonObject descriptor_facts(const QString& path, int face) {
+  static const char* script = R"(
+import json, sys
+from fontTools.ttLib import TTFont
+f = TTFont(sys.argv[1], fontNumber=int(sys.argv[2]))
+name = f["name"]
+family = name.getDebugName(16) or name.getDebugName(1)
+os2 = f["OS/2"]
+print(json.dumps({"family": family, "weight": os2.usWeightClass,
+                  "italic": bool(os2.fsSelection & 1), "width": os2.usWidthClass,
+                  "postscript": name.getDebugName(6), "mapped": len(f.getBestCmap())}))
+)";
+  const Run facts = run(kPython, {QStringLiteral("-c"), QString::fromLatin1(script), path,
+                                  QString::number(face)});
+  if (facts.exit_code != 0) qWarning("fontTools: %s", facts.err.constData());
+  return QJsonDocument::fromJson(facts.out).object();
+}
+
+// How many code points a unicode-range value covers.
+qsizetype range_size(const QString& ranges) {
+  qsizetype count = 0;
+  for (const QString& range : ranges.split(QStringLiteral(", "))) {
+    const QStringList ends = range.mid(2).split(u'-');
+    count += ends.value(1, ends[0]).toInt(nullptr, 16) - ends[0].toInt(nullptr, 16) + 1;
+  }
+  return count;
+}
+
+QString descriptor(const QString& rule, const QString& name) {
+  static const QRegularExpression line(QStringLiteral("^\\s*([a-z-]+): (.*);$"),
+                                       QRegularExpression::MultilineOption);
+  for (const QRegularExpressionMatch& match : line.globalMatch(rule))
+    if (match.captured(1) == name) return match.captured(2);
+  return {};
+}
+
+// Headless Chromium's screenshot of a page on the disk, with a profile of
+// its own so nothing is cached from an earlier page.
+QImage screenshot(const QString& page) {
+  QTemporaryDir profile;
+  const QString png = page + QStringLiteral(".png");
+  const Run shot = run(kChromium,
+                       {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
+                        QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                        QStringLiteral("--user-data-dir=") + profile.path(),
+                        QStringLiteral("--window-size=800,300"),
+                        QStringLiteral("--virtual-time-budget=10000"),
+                        QStringLiteral("--screenshot=") + png, QUrl::fromLocalFile(page).toString()},
+                       120'000);
+  if (shot.exit_code != 0) qWarning("chromium: %s", shot.err.right(1000).constData());
+  return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+qsizetype differing_pixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  qsizetype count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  return count;
+}
+
+qsizetype inked_pixels(const QImage& image) {
+  qsizetype inked = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) inked += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+  return inked;
+}
+
+}  // namespace
+
+class TestWebTab : public QObject {
+  Q_OBJECT
+
+ public slots:
+  // The desktop's URL opener, for the file: addresses the window opens.
+  void record_url(const QUrl& url) { recorded_ << url; }
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void buttons_need_a_font_data();
+  void buttons_need_a_font();
+  void plan_has_the_slices_the_kit_makes_data();
+  void plan_has_the_slices_the_kit_makes();
+  void family_list_holds_each_style_of_the_family_once();
+  void kit_from_the_window_is_the_commands_kit();
+  void cancel_leaves_no_css_naming_a_missing_file();
+  void font_face_rule_holds_the_font_and_its_descriptors_data();
+  void font_face_rule_holds_the_font_and_its_descriptors();
+  void copied_rules_set_text_as_the_font_files_do();
+
+ private:
+  void choose(const QString& path, int face = -1);
+  template <class T>
+  T* find(const char* name) const {
+    T* widget = window_->findChild<T*>(QLatin1String(name));
+    if (widget == nullptr) qFatal("no widget %s", name);
+    return widget;
+  }
+  QString copied_rule(const QString& path, int face = -1);
+
+  QTemporaryDir scratch_;
+  FakeOpener* opener_ = nullptr;
+  MainWindow* window_ = nullptr;
+  DialogDriver* dialogs_ = nullptr;
+  QList<QUrl> recorded_;
+};
+
+void TestWebTab::initTestCase() {
+  QVERIFY(scratch_.isValid());
+  REQUIRE_DEBIAN_FONTS(glyphkiln::test::kDejaVuSans, glyphkiln::test::kDejaVuSansWoff,
+                       glyphkiln::test::kDejaVuSansWoff2, glyphkiln::test::kCantarell, kDejaVuBold,
+                       kDejaVuSerif, kDejaVuExtraLightWoff2, kNotoCjk);
+  QVERIFY2(QFile::exists(kKitTool), qPrintable(kKitTool + " is not built"));
+}
+
+void TestWebTab::init() {
+  opener_ = new FakeOpener(kToolDir);
+  QApplication::clipboard()->setText(QStringLiteral("sentinel"));
+  dialogs_ = new DialogDriver;
+  window_ = new MainWindow;
+  window_->show();
+  window_->findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(kWebTab);
+}
+
+void TestWebTab::cleanup() {
+  QVERIFY2(dialogs_->all_answers_used(), "a queued answer was not used");
+  QVERIFY2(dialogs_->unanswered().isEmpty(), "a dialog went unanswered");
+  delete window_;
+  delete dialogs_;
+  delete opener_;
+}
+
+void TestWebTab::choose(const QString& path, int face) {
+  if (face >= 0) dialogs_->answer_face_dialog(face);
+  window_->select_font(path);
+  QCOMPARE(window_->fontPath(), path);
+  dialogs_->clear();
+}
+
+QString TestWebTab::copied_rule(const QString& path, int face) {
+  window_->findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(kBase64Tab);
+  choose(path, face);
+  find<QPushButton>("base64_font_face_button")->click();
+  return QApplication::clipboard()->text();
+}
+
+void TestWebTab::buttons_need_a_font_data() {
+  QTest::addColumn<QString>("button");
+  QTest::newRow("Web, Make Web Kit") << "web_make_button";
+  QTest::newRow("Base64, Copy As @font-face") << "base64_font_face_button";
+}
+
+void TestWebTab::buttons_need_a_font() {
+  QFETCH(QString, button);
+  find<QPushButton>(button.toLatin1().constData())->click();
+  QCOMPARE(dialogs_->message_texts(), QStringList{kNeedFont});
+  QVERIFY(dialogs_->file_dialogs().isEmpty());
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
+  QVERIFY(!find<QPushButton>("web_copy_css_button")->isEnabled());
+  QVERIFY(!find<QPushButton>("web_preview_button")->isEnabled());
+}
+
+void TestWebTab::plan_has_the_slices_the_kit_makes_data() {
+  QTest::addColumn<QString>("font");
+  QTest::addColumn<int>("face");
+  QTest::addColumn<int>("slicing");  // the combo box's row
+  QTest::addColumn<QString>("kit_slicing");
+  QTest::addColumn<QString>("summary_start");
+  const QString dejavu = glyphkiln::test::kDejaVuSans.path();
+  QTest::newRow("DejaVu Sans by script: one slice per script")
+      << dejavu << -1 << 2 << "script" << "21 slices (by script)";
+  QTest::newRow("DejaVu Sans in one file: one slice") << dejavu << -1 << 1 << "none" << "1 slice (one file)";
+  QTest::newRow("Noto Sans CJK SC, automatic: by frequency")
+      << kNotoCjk.path() << kNotoSansCjkSc << 0 << "auto" << "";
+}
+
+void TestWebTab::plan_has_the_slices_the_kit_makes() {
+  QFETCH(QString, font);
+  QFETCH(int, face);
+  QFETCH(int, slicing);
+  QFETCH(QString, kit_slicing);
+  QFETCH(QString, summary_start);
+  choose(font, face);
+  find<QComboBox>("web_slicing")->setCurrentIndex(slicing);
+  auto* plan = find<QTreeWidget>("web_plan");
+  QStringList kit_arguments{font, QStringLiteral("--slicing=") + kit_slicing};
+  if (face >= 0) kit_arguments << QStringLiteral("--face-index=%1").arg(face);
+  QCOMPARE(plan->topLevelItemCount(), kit_slice_count(kit_arguments));
+  const QString summary = find<QLabel>("web_plan_summary")->text();
+  QVERIFY2(summary.startsWith(summary_start), qPrintable(summary));
+  if (face >= 0) QVERIFY2(summary.contains(QStringLiteral("(by frequency)")), qPrintable(summary));
+
+  // Each row: a label, how many characters, their ranges, a sample of them.
+  int characters = 0;
+  for (int row = 0; row < plan->topLevelItemCount(); ++row) {
+    const QTreeWidgetItem* item = plan->topLevelItem(row);
+    QVERIFY(!item->text(0).isEmpty());
+    QVERIFY(item->text(1).toInt() > 0);
+    characters += item->text(1).toInt();
+    QVERIFY2(item->text(2).startsWith(QStringLiteral("U+")), qPrintable(item->text(2)));
+    QVERIFY(!item->text(3).isEmpty());
+    const QString ranges = item->toolTip(2).isEmpty() ? item->text(2) : item->toolTip(2);
+    QCOMPARE(range_size(ranges), item->text(1).toInt());
+  }
+  QCOMPARE(characters, descriptor_facts(font, std::max(face, 0))[QStringLiteral("mapped")].toInt());
+}
+
+// DejaVu Sans in three containers, its Bold, and a font of another family.
+void TestWebTab::family_list_holds_each_style_of_the_family_once() {
+  const QString folder = scratch_.filePath(QStringLiteral("family"));
+  QVERIFY(QDir().mkpath(folder));
+  for (const QString& source :
+       {glyphkiln::test::kDejaVuSans.path(), glyphkiln::test::kDejaVuSansWoff.path(),
+        glyphkiln::test::kDejaVuSansWoff2.path(), kDejaVuBold.path(), kDejaVuSerif.path()})
+    QVERIFY(QFile::copy(source, folder + u'/' + QFileInfo(source).fileName()));
+  QFile(folder + QStringLiteral("/notes.ttf")).open(QIODevice::WriteOnly);  // not a font
+
+  const auto listed = [&] {
+    QStringList rows;
+    auto* styles = find<QListWidget>("web_styles");
+    for (int row = 0; row < styles->count(); ++row) {
+      const QListWidgetItem* item = styles->item(row);
+      rows << item->text() + (item->checkState() == Qt::Checked ? " [x]" : " [ ]") +
+                  (item->flags() & Qt::ItemIsUserCheckable ? "" : " fixed");
+    }
+    return rows;
+  };
+  choose(folder + QStringLiteral("/DejaVuSans.woff2"));
+  QCOMPARE(listed(), (QStringList{"Book — DejaVuSans.woff2 [x] fixed",
+                                  "Bold — DejaVuSans-Bold.ttf [ ]"}));
+  choose(folder + QStringLiteral("/DejaVuSans.woff"));
+  QCOMPARE(listed(), (QStringList{"Book — DejaVuSans.woff [x] fixed",
+                                  "Bold — DejaVuSans-Bold.ttf [ ]"}));
+  choose(folder + QStringLiteral("/DejaVuSans-Bold.ttf"));
+  QCOMPARE(listed(), (QStringList{"Bold — DejaVuSans-Bold.ttf [x] fixed",
+                                  "Book — DejaVuSans.ttf [ ]"}));
+  QCOMPARE(find<QLineEdit>("web_family")->text(), QStringLiteral("DejaVu Sans"));
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+}
+
+void TestWebTab::kit_from_the_window_is_the_commands_kit() {
+  const QString folder = scratch_.filePath(QStringLiteral("two-styles"));
+  QVERIFY(QDir().mkpath(folder));
+  for (const QString& source : {glyphkiln::test::kDejaVuSans.path(), kDejaVuBold.path()})
+    QVERIFY(QFile::copy(source, folder + u'/' + QFileInfo(source).fileName()));
+  const QString regular = folder + QStringLiteral("/DejaVuSans.ttf");
+  choose(regular);
+  find<QListWidget>("web_styles")->item(1)->setCheckState(Qt::Checked);
+  find<QComboBox>("web_slicing")->setCurrentIndex(1);  // one file
+  find<QCheckBox>("web_woff")->setChecked(true);
+  find<QComboBox>("web_display")->setCurrentText(QStringLiteral("fallback"));
+  find<QLineEdit>("web_family")->setText(QStringLiteral("Web Tab Test"));
+
+  const QString from_window = scratch_.filePath(QStringLiteral("kit from the window"));
+  const QString from_command = scratch_.filePath(QStringLiteral("kit from the command"));
+  QVERIFY(QDir().mkpath(from_window));
+  dialogs_->answer_folder_dialog(from_window);
+  find<QPushButton>("web_make_button")->click();
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  QTRY_COMPARE(opener_->opened(), QStringList{from_window});
+  const QString result = find<QLabel>("web_result")->text();
+  QVERIFY2(result.startsWith(QStringLiteral("Wrote 4 font files (")) &&
+               result.contains(QStringLiteral("smallest")) &&
+               result.contains(QStringLiteral("web-tab-test.css")),
+           qPrintable(result));
+
+  const Run made = run(kKitTool, {regular, folder + QStringLiteral("/DejaVuSans-Bold.ttf"),
+                                  QStringLiteral("--output-dir=") + from_command,
+                                  QStringLiteral("--slicing=none"), QStringLiteral("--formats=woff2,woff"),
+                                  QStringLiteral("--display=fallback"),
+                                  QStringLiteral("--family=Web Tab Test"), QStringLiteral("--quiet")});
+  QVERIFY2(made.exit_code == 0, made.err.constData());
+  const QMap<QString, QByteArray> window_files = files_under(from_window);
+  QCOMPARE(window_files.keys(), files_under(from_command).keys());
+  QVERIFY(window_files == files_under(from_command));
+  QCOMPARE(kit_folder_problem(from_window), QString());
+
+  // Copy CSS gives the kit's CSS, whose addresses are the kit's files.
+  find<QPushButton>("web_copy_css_button")->click();
+  const QString css = QApplication::clipboard()->text();
+  QCOMPARE(css.toUtf8(), window_files.value(QStringLiteral("web-tab-test.css")));
+  QStringList urls = css_urls(css);
+  urls.sort();
+  QStringList fonts = window_files.keys().filter(QRegularExpression(QStringLiteral("^fonts/")));
+  QCOMPARE(urls, fonts);
+  QCOMPARE(css.count(QStringLiteral("font-display: fallback;")), 2);
+  QVERIFY(css.contains(QStringLiteral("font-weight: 700;")));
+
+  // Open Preview: the kit's page, through the desktop's URL opener.
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "record_url");
+  recorded_.clear();
+  find<QPushButton>("web_preview_button")->click();
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  QCOMPARE(recorded_, QList<QUrl>{QUrl::fromLocalFile(from_window + QStringLiteral("/preview.html"))});
+}
+
+// Cancel during the Noto face's kit, into a folder that holds an earlier
+// kit of the same family: the earlier CSS and its files stay, and nothing
+// of the cancelled run does.
+void TestWebTab::cancel_leaves_no_css_naming_a_missing_file() {
+  const QString folder = scratch_.filePath(QStringLiteral("cancelled"));
+  const Run earlier = run(kKitTool, {glyphkiln::test::kDejaVuSans.path(),
+                                     QStringLiteral("--output-dir=") + folder,
+                                     QStringLiteral("--slicing=none"),
+                                     QStringLiteral("--family=Noto Sans CJK SC"), QStringLiteral("--quiet")});
+  QVERIFY2(earlier.exit_code == 0, earlier.err.constData());
+  const QMap<QString, QByteArray> before = files_under(folder);
+  QVERIFY(before.contains(QStringLiteral("noto-sans-cjk-sc.css")));
+
+  choose(kNotoCjk.path(), kNotoSansCjkSc);
+  find<QComboBox>("web_slicing")->setCurrentIndex(3);  // by frequency
+  const int planned = find<QTreeWidget>("web_plan")->topLevelItemCount();
+  int total_seen = -1;
+  QString label_seen;
+  QTimer canceller;
+  connect(&canceller, &QTimer::timeout, this, [&] {
+    auto* progress = window_->findChild<QProgressDialog*>(QStringLiteral("web_kit_progress"));
+    if (progress == nullptr || !progress->isVisible() || progress->value() < 2) return;
+    canceller.stop();
+    total_seen = progress->maximum();
+    label_seen = progress->labelText();
+    const auto buttons = progress->findChildren<QPushButton*>();
+    QVERIFY(buttons.size() == 1);
+    buttons.front()->click();
+  });
+  canceller.start(20);
+  dialogs_->answer_folder_dialog(folder);
+  find<QPushButton>("web_make_button")->click();
+
+  QCOMPARE(total_seen, planned);
+  QVERIFY2(label_seen.contains(QStringLiteral("NotoSansCJKsc-Regular")), qPrintable(label_seen));
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  QVERIFY(find<QLabel>("web_result")->text().startsWith(QStringLiteral("Cancelled")));
+  QVERIFY(files_under(folder) == before);
+  QCOMPARE(kit_folder_problem(folder), QString());
+  QTest::qWait(FakeOpener::kGraceMs);
+  QCOMPARE(opener_->opened(), QStringList{});
+  QVERIFY(!find<QPushButton>("web_copy_css_button")->isEnabled());
+}
+
+void TestWebTab::font_face_rule_holds_the_font_and_its_descriptors_data() {
+  QTest::addColumn<QString>("font");
+  QTest::addColumn<int>("face");
+  QTest::addColumn<QString>("media_type");
+  QTest::addColumn<QString>("format");
+  QTest::addColumn<bool>("note");
+  QTest::newRow("TrueType Bold: font/ttf, weight 700, a note at 700 KB")
+      << kDejaVuBold.path() << -1 << "font/ttf" << "truetype" << true;
+  QTest::newRow("WOFF2 as stored: font/woff2") << glyphkiln::test::kDejaVuSansWoff2.path() << -1
+                                               << "font/woff2" << "woff2" << true;
+  QTest::newRow("WOFF as stored: font/woff") << glyphkiln::test::kDejaVuSansWoff.path() << -1
+                                             << "font/woff" << "woff" << true;
+  QTest::newRow("a 80 KB WOFF2 gets no note") << kDejaVuExtraLightWoff2.path() << -1
+                                              << "font/woff2" << "woff2" << false;
+  QTest::newRow("CFF: font/otf") << glyphkiln::test::kCantarell.path() << -1 << "font/otf"
+                                 << "opentype" << true;
+  QTest::newRow("a face of a collection as a font of its own")
+      << kNotoCjk.path() << kNotoSansCjkSc << "font/otf" << "opentype" << true;
+}
+
+void TestWebTab::font_face_rule_holds_the_font_and_its_descriptors() {
+  QFETCH(QString, font);
+  QFETCH(int, face);
+  QFETCH(QString, media_type);
+  QFETCH(QString, format);
+  QFETCH(bool, note);
+  const QString rule = copied_rule(font, face);
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  QVERIFY2(rule.startsWith(QStringLiteral("@font-face {\n")) && rule.endsWith(QStringLiteral("}\n")),
+           qPrintable(rule.left(200)));
+
+  static const QRegularExpression source(
+      QStringLiteral("src: url\\(\"data:([a-z0-9/]+);base64,([A-Za-z0-9+/=]+)\"\\) format\\(\"([a-z0-9]+)\"\\);"));
+  const QRegularExpressionMatch src = source.match(rule);
+  QVERIFY2(src.hasMatch(), qPrintable(rule.left(300)));
+  QCOMPARE(src.captured(1), media_type);
+  QCOMPARE(src.captured(3), format);
+  const QByteArray bytes = QByteArray::fromBase64(src.captured(2).toLatin1());
+  const QString decoded = scratch_.filePath(QStringLiteral("decoded.") + format);
+  QFile out(decoded);
+  QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+  out.close();
+  if (face < 0) QCOMPARE(bytes, read_all(font));  // the file as stored
+
+  // The descriptors are the font's own, by fontTools, from the file and
+  // from the URL's font alike.
+  const QJsonObject facts = descriptor_facts(font, std::max(face, 0));
+  QCOMPARE(descriptor_facts(decoded, 0), facts);
+  QCOMPARE(descriptor(rule, QStringLiteral("font-family")),
+           QLatin1Char('"') + facts[QStringLiteral("family")].toString() + QLatin1Char('"'));
+  QCOMPARE(descriptor(rule, QStringLiteral("font-weight")),
+           QString::number(facts[QStringLiteral("weight")].toInt()));
+  QCOMPARE(descriptor(rule, QStringLiteral("font-style")),
+           facts[QStringLiteral("italic")].toBool() ? QStringLiteral("italic") : QStringLiteral("normal"));
+  QCOMPARE(facts[QStringLiteral("width")].toInt(), 5);
+  QCOMPARE(descriptor(rule, QStringLiteral("font-stretch")), QStringLiteral("100%"));
+  QCOMPARE(range_size(descriptor(rule, QStringLiteral("unicode-range"))),
+           facts[QStringLiteral("mapped")].toInteger());
+
+  const QString shown = find<QLabel>("base64_note")->text();
+  QCOMPARE(shown.contains(QStringLiteral("that much heavier")), note);
+  QCOMPARE(shown.contains(QStringLiteral("Web tab")), note);
+}
+
+// The copied rules of DejaVu Sans and its Bold on one page, which sets
+// text at weights 400 and 700, beside the same page with rules for the
+// font files: the same pixels. Chromium does not embolden a face that is
+// bold itself whatever its rule says, so a wrong weight shows only where
+// it makes the browser pick the wrong face of the family: a Bold rule
+// that declared 400 would set the regular text in Bold, as the third page
+// shows.
+void TestWebTab::copied_rules_set_text_as_the_font_files_do() {
+  QVERIFY2(QFile::exists(kChromium), "chromium is missing: run scripts/install-deps");
+  // The pages name a family of their own, so none can fall back to the
+  // installed DejaVu Sans.
+  const auto renamed = [](QString rule) {
+    return rule.replace(QStringLiteral("font-family: \"DejaVu Sans\";"),
+                        QStringLiteral("font-family: \"Copied Rule\";"));
+  };
+  const QString regular = renamed(copied_rule(glyphkiln::test::kDejaVuSans.path()));
+  const QString bold = renamed(copied_rule(kDejaVuBold.path()));
+  QCOMPARE(descriptor(regular, QStringLiteral("font-family")), QStringLiteral("\"Copied Rule\""));
+  QCOMPARE(descriptor(regular, QStringLiteral("font-weight")), QStringLiteral("400"));
+  QCOMPARE(descriptor(bold, QStringLiteral("font-weight")), QStringLiteral("700"));
+
+  const QString folder = scratch_.filePath(QStringLiteral("browser"));
+  QVERIFY(QDir().mkpath(folder));
+  QVERIFY(QFile::copy(glyphkiln::test::kDejaVuSans.path(), folder + QStringLiteral("/regular.ttf")));
+  QVERIFY(QFile::copy(kDejaVuBold.path(), folder + QStringLiteral("/bold.ttf")));
+  const auto page = [&](const QString& name, const QString& css) {
+    const QString path = folder + u'/' + name;
+    const QString line = QStringLiteral("AVATAR To Wa, «Привет» Ωμέγα Dvořák 0123");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QStringLiteral(
+                   "<!doctype html><html><head><meta charset=\"utf-8\"><style>\n%1\n"
+                   "html, body { margin: 0; background: #fff; color: #000; }\n"
+                   "p { font-family: \"Copied Rule\"; font-size: 30px; margin: 8px; }\n"
+                   "</style></head><body><p>%2</p><p style=\"font-weight: 700\">%2</p>"
+                   "</body></html>\n")
+                   .arg(css, line)
+                   .toUtf8());
+    return path;
+  };
+  const QString file_rules = QStringLiteral(
+      "@font-face { font-family: \"Copied Rule\"; font-weight: 400; src: url(\"regular.ttf\"); }\n"
+      "@font-face { font-family: \"Copied Rule\"; font-weight: 700; src: url(\"bold.ttf\"); }");
+  const QImage copied = screenshot(page(QStringLiteral("copied.html"), regular + bold));
+  const QImage from_files = screenshot(page(QStringLiteral("files.html"), file_rules));
+  QString wrong = bold;
+  wrong.replace(QStringLiteral("font-weight: 700;"), QStringLiteral("font-weight: 400;"));
+  const QImage wrong_weight = screenshot(page(QStringLiteral("wrong.html"), regular + wrong));
+
+  QVERIFY2(!from_files.isNull() && inked_pixels(from_files) > 1000,
+           "the font files' page shows no text");
+  QCOMPARE(differing_pixels(copied, from_files), qsizetype{0});
+  QVERIFY2(differing_pixels(wrong_weight, from_files) > 0,
+           "a Bold rule that declares 400 sets the same pixels, so the check shows nothing");
+}
+
+QTEST_MAIN(TestWebTab)
+#include "tst_web_tab.moc"
