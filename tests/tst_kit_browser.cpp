@@ -286,6 +286,16 @@ QString gb2312_level_1() {
   return text;
 }
 
+// Written for these pages: a few lines of everyday Chinese with its
+// punctuation (whose spacing the browser trims through the font's features)
+// and a Latin word.
+QStringList chinese_prose() {
+  return {QStringLiteral("今天早上下了一场小雨，空气很清新。我们在公园里散步，"
+                         "看见几个孩子在放风筝。"),
+          QStringLiteral("他说：“这本书很有意思，你一定要读一读！”我点点头，把书放进了包里。"),
+          QStringLiteral("下午三点，我们用 Python 写了一个小程序（只有二十行），然后去喝咖啡。")};
+}
+
 QImage shot(const QString& path) {
   return QImage(path).convertToFormat(QImage::Format_RGB32);
 }
@@ -392,10 +402,14 @@ class TestKitBrowser : public QObject {
   void initTestCase();
   void kit_page_looks_and_loads_as_whole_font_data();
   void kit_page_looks_and_loads_as_whole_font();
+  void page_picks_its_slices_of_a_whole_cjk_face();
   void cleanup();
   void cleanupTestCase();
 
  private:
+  void check_kit_page(const QString& font, int face, const QStringList& kit_arguments,
+                      const QString& lang, int font_px, const QStringList& lines);
+
   QTemporaryDir dir_;
   bool keep_ = false;
 };
@@ -450,23 +464,13 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
       << QStringList{QStringLiteral("«Привет, мир!» — сказал он «Wa»."),
                      QStringLiteral("Η «γρήγορη» αλεπού πηδά: ΑΥΤΟ, Τα."),
                      QStringLiteral("Съешь ещё «AVATAR» и «Το»: ЁЖ, Гд, ТУ.")};
-  const QStringList chinese{
-      QStringLiteral("今天早上下了一场小雨，空气很清新。我们在公园里散步，"
-                     "看见几个孩子在放风筝。"),
-      QStringLiteral("他说：“这本书很有意思，你一定要读一读！”我点点头，把书放进了包里。"),
-      QStringLiteral("下午三点，我们用 Python 写了一个小程序（只有二十行），然后去喝咖啡。")};
   // The kit of the page's characters and the 3,755 most used hanzi: a few
   // slices in seconds, of which the page needs some.
   QTest::newRow("Noto Sans CJK SC, the page and GB 2312 level 1: prose, punctuation, a Latin word")
       << kNotoCjk.path() << kNotoSansCjkSc
       << QStringList{QStringLiteral("--slicing=frequency"),
-                     QStringLiteral("--text=") + chinese.join(QString()) + gb2312_level_1()}
-      << QStringLiteral("zh-CN") << 24 << chinese;
-  // The whole face (about a minute on two cores): the page's characters
-  // pick a few of its many slices.
-  QTest::newRow("Noto Sans CJK SC, every character by frequency: the text picks the slices")
-      << kNotoCjk.path() << kNotoSansCjkSc << QStringList{QStringLiteral("--slicing=frequency")}
-      << QStringLiteral("zh-CN") << 24 << chinese;
+                     QStringLiteral("--text=") + chinese_prose().join(QString()) + gb2312_level_1()}
+      << QStringLiteral("zh-CN") << 24 << chinese_prose();
 }
 
 void TestKitBrowser::kit_page_looks_and_loads_as_whole_font() {
@@ -476,7 +480,19 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font() {
   QFETCH(QString, lang);
   QFETCH(int, font_px);
   QFETCH(QStringList, lines);
+  check_kit_page(font, face, kit_arguments, lang, font_px, lines);
+}
 
+// The kit of the whole face (about a minute on two idle cores, its own test
+// function for QtTest's watchdog): the page's characters pick a few of its
+// many slices.
+void TestKitBrowser::page_picks_its_slices_of_a_whole_cjk_face() {
+  check_kit_page(kNotoCjk.path(), kNotoSansCjkSc, {QStringLiteral("--slicing=frequency")},
+                 QStringLiteral("zh-CN"), 24, chinese_prose());
+}
+
+void TestKitBrowser::check_kit_page(const QString& font, int face, const QStringList& kit_arguments,
+                                    const QString& lang, int font_px, const QStringList& lines) {
   // The kit and the reference font, side by side in one served folder.
   static int row = 0;
   const QString folder = dir_.filePath(QStringLiteral("row%1").arg(++row));
