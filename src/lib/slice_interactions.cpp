@@ -41,7 +41,8 @@ constexpr hb_tag_t kDefaultFeatures[] = {
 // enough to see whether it belongs with a group (a guillemet kerns with
 // dozens of Latin letters, a mark attaches to hundreds), while a mark in a
 // font of thousands of bases costs a few hundred glyphs, not thousands.
-constexpr std::size_t kPartnersPerGroup = 32;
+constexpr std::size_t kPartnersPerGroup = 24;
+constexpr std::size_t kLatinPartners = 128;
 // A plan stops testing past this many glyphs shaped (about 20 ms): pan-CJK
 // fonts relate hundreds of characters in one kerning lookup.
 constexpr std::size_t kGlyphBudget = 400'000;
@@ -152,8 +153,10 @@ class Shaper {
       placed.push_back({infos[i].cluster, infos[i].codepoint, positions[i].x_advance,
                         positions[i].x_offset, positions[i].y_offset});
     }
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const Placed& a, const Placed& b) { return a.cluster < b.cluster; });
+    if (HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer_))) {
+      std::stable_sort(placed.begin(), placed.end(),
+                       [](const Placed& a, const Placed& b) { return a.cluster < b.cluster; });
+    }
     return placed;
   }
 
@@ -220,13 +223,17 @@ class PairTester {
     const std::vector<Placed> placed = shaper_.shape(run, nullptr, &props);
     std::size_t next = 0;
     for (std::uint32_t cluster = 0; cluster < run.size(); ++cluster) {
-      std::vector<Placed> here;
-      for (; next < placed.size() && placed[next].cluster == cluster; ++next) {
-        here.push_back(placed[next]);
-        here.back().cluster = 0;
-      }
-      if (owner[cluster] == SIZE_MAX) continue;
-      if (here != alone(owner[cluster], props)) found[cluster / 3] = 1;
+      const std::size_t begin = next;
+      while (next < placed.size() && placed[next].cluster == cluster) ++next;
+      if (owner[cluster] == SIZE_MAX || found[cluster / 3]) continue;
+      const std::vector<Placed>& single = alone(owner[cluster], props);
+      const bool same = std::equal(placed.begin() + static_cast<std::ptrdiff_t>(begin),
+                                   placed.begin() + static_cast<std::ptrdiff_t>(next), single.begin(),
+                                   single.end(), [](const Placed& a, const Placed& b) {
+                                     return a.glyph == b.glyph && a.advance == b.advance &&
+                                            a.x_offset == b.x_offset && a.y_offset == b.y_offset;
+                                   });
+      if (!same) found[cluster / 3] = 1;
     }
   }
 
@@ -244,15 +251,18 @@ class PairTester {
 };
 
 // Up to kPartnersPerGroup of each group's partners, spread over the group,
-// group by group.
+// group by group; up to kLatinPartners of Latin basic, which decides most
+// cases (a symbol kerns with a few capitals among a hundred letters).
 std::vector<std::vector<std::size_t>> sample_partners(const CharGroups& groups,
                                                       std::vector<std::size_t> partners) {
   std::sort(partners.begin(), partners.end());
   partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
   std::vector<std::vector<std::size_t>> by_group(groups.labels.size());
   for (std::size_t p : partners) by_group[groups.group[p]].push_back(p);
-  for (std::vector<std::size_t>& members : by_group) {
-    const std::size_t count = members.size(), take = std::min(count, kPartnersPerGroup);
+  for (std::size_t g = 0; g < by_group.size(); ++g) {
+    std::vector<std::size_t>& members = by_group[g];
+    const std::size_t cap = groups.labels[g] == "latin" ? kLatinPartners : kPartnersPerGroup;
+    const std::size_t count = members.size(), take = std::min(count, cap);
     std::vector<std::size_t> sample;
     for (std::size_t i = 0; i < take; ++i) sample.push_back(members[i * count / take]);
     members = std::move(sample);
@@ -282,6 +292,10 @@ std::string character_text(char32_t c) {
   return out;
 }
 
+bool is_mark(char32_t c) {
+  return (U_MASK(u_charType(static_cast<UChar32>(c))) & U_GC_M_MASK) != 0;
+}
+
 // The partners of each movable character: the characters of every lookup
 // that holds it and spans more than one group.
 std::vector<std::vector<std::size_t>> partners_of_movable(hb_face_t* face, const CharGroups& groups,
@@ -303,8 +317,11 @@ std::vector<std::vector<std::size_t>> partners_of_movable(hb_face_t* face, const
     ++stats.lookups;
     for (std::size_t m : members) {
       if (!groups.movable[m]) continue;
+      // Every base takes the marks that follow it: a mark says where
+      // marks go, not where a base goes.
+      const bool mark = is_mark(groups.chars[m]);
       for (std::size_t other : members) {
-        if (other != m) partners[m].push_back(other);
+        if (other != m && (mark || !is_mark(groups.chars[other]))) partners[m].push_back(other);
       }
     }
   }
@@ -324,29 +341,32 @@ std::size_t count_interacting(PairTester& tester, std::size_t x, const std::vect
 // The group `x` belongs with. It stays in its own while the font shapes it
 // with a fair share of that group's characters (marks attach to the letters
 // of every script; a guillemet kerns with Latin and Cyrillic letters alike),
-// and goes to another only where it has clearly more partners there (four
-// times as many, and at least two). Between groups with about as many,
-// Latin basic wins: it is the slice nearly every page loads.
+// and goes to another only where it has clearly more partners (at least
+// two, and twice the score of its own group). Latin basic counts double:
+// it is the slice nearly every page loads, and a symbol that kerns with
+// Latin capitals as well as with their accented forms (™ beside
+// "ẠẢẤ...") is written after Latin words first.
 std::uint16_t best_group(PairTester& tester, const CharGroups& groups, std::size_t x,
                          std::vector<std::size_t> partners) {
   const std::uint16_t own = groups.group[x];
   const std::vector<std::vector<std::size_t>> samples = sample_partners(groups, std::move(partners));
   const std::size_t own_count = count_interacting(tester, x, samples[own]);
-  if (own_count * 4 >= kPartnersPerGroup) return own;
+  if (own_count * 4 >= samples[own].size() && own_count > 0) return own;
+  const auto latin = std::find(groups.labels.begin(), groups.labels.end(), "latin");
+  const auto weight = [&](std::size_t g) -> std::size_t {
+    return latin - groups.labels.begin() == static_cast<std::ptrdiff_t>(g) ? 2 : 1;
+  };
   const auto only = groups.only_to.find(x);
-  std::vector<std::size_t> counts(samples.size(), 0);
+  std::vector<std::size_t> scores(samples.size(), 0);
   for (std::size_t g = 0; g < samples.size(); ++g) {
     const bool allowed = only == groups.only_to.end() ||
                          std::find(only->second.begin(), only->second.end(), g) != only->second.end();
-    if (g != own && allowed && !samples[g].empty()) counts[g] = count_interacting(tester, x, samples[g]);
+    if (g == own || !allowed || samples[g].empty()) continue;
+    const std::size_t count = count_interacting(tester, x, samples[g]);
+    if (count >= 2) scores[g] = count * weight(g);
   }
-  auto best = static_cast<std::uint16_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-  if (counts[best] < 2 || own_count * 4 >= counts[best]) return own;
-  const auto latin = std::find(groups.labels.begin(), groups.labels.end(), "latin");
-  const auto latin_index = static_cast<std::size_t>(latin - groups.labels.begin());
-  if (latin != groups.labels.end() && counts[latin_index] * 2 >= counts[best])
-    best = static_cast<std::uint16_t>(latin_index);
-  return best;
+  const auto best = static_cast<std::uint16_t>(std::max_element(scores.begin(), scores.end()) - scores.begin());
+  return scores[best] > 2 * own_count * weight(own) ? best : own;
 }
 
 }  // namespace

@@ -51,7 +51,10 @@ struct SlicePlan {
   Slicing slicing = Slicing::None;  // what Auto chose, or what was asked for
   std::vector<PlannedSlice> slices;
   // Characters moved between groups because the font shapes them together
-  // (kerning, ligatures, marks), one line each, for the closing report.
+  // (kerning, ligatures, marks), one line each ("U+2122 ™ goes with latin
+  // (from symbols), ..."), and for frequency slicing the region whose order
+  // was followed ("ideographs in the order of simplified Chinese text"),
+  // for the closing report.
   std::vector<std::string> notes;
 };
 
