@@ -55,6 +55,7 @@ struct ChildRun {
   double seconds = 0;
   double cpu_seconds = 0;
   double peak_rss_mb = 0;
+  int status = -1;  // from wait4; 127: the program could not be started
 };
 
 // Runs `argv` in `directory` with its output thrown away (woff2_compress
@@ -83,7 +84,8 @@ ChildRun run_child(const std::vector<std::string>& argv, const std::string& dire
   return {WIFEXITED(status) && WEXITSTATUS(status) == 0,
           std::chrono::duration<double>(Clock::now() - start).count(),
           seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime),
-          static_cast<double>(usage.ru_maxrss) / 1024.0};
+          static_cast<double>(usage.ru_maxrss) / 1024.0,
+          WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
 }
 
 // ---------------------------------------------------------------------------
@@ -277,7 +279,11 @@ void bench_case(const Case& c, const Options& options, const QSet<char32_t>& pag
               whole > 0 ? static_cast<double>(kit.page_bytes) / static_cast<double>(whole) : 0);
   }
   extra += ", \"slicing\": \"" + c.slicing + "\", \"runs\": " + std::to_string(options.runs);
-  if (!all_ok(kit_runs)) extra += ", \"error\": " + json_string(last_line(scratch + "/kit.err"));
+  if (!all_ok(kit_runs)) {
+    std::string error = last_line(scratch + "/kit.err");
+    if (error.empty()) error = "exit status " + std::to_string(kit_runs.back().status);
+    extra += ", \"error\": " + json_string(error);
+  }
   extra += std::string(", \"ok\": ") +
            (all_ok(kit_runs) && all_ok(peer_runs) && kit.ok && whole > 0 ? "true" : "false");
   std::printf(

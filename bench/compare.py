@@ -126,7 +126,8 @@ def kit_table(lines):
            "|---|---|---|---|---|---|---|---|---|---|"]
     for r in lines:
         if not r.get("ok"):
-            out.append(f"| {r['font']} | {r.get('slicing', '')} | FAILED | | | | | | | |")
+            out.append(f"| {r['font']} | {r.get('slicing', '')} | FAILED: {r.get('error', '')} "
+                       "| | | | | | | |")
             continue
         time_ratio = (judged(r["time_ratio"], KIT_TIME_GOAL) if r["font"] == KIT_TIME_FONT
                       else f"{r['time_ratio']:.2f}")
