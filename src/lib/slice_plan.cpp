@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <map>
+#include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "byte_io.h"
@@ -518,18 +521,19 @@ std::vector<PlannedSlice> frequency_slices(const CharGroups& groups, std::uint16
   CjkParts parts = split_cjk(groups, cjk);
   std::vector<Ranked> han = in_order(parts.han, han_order(region));
   std::vector<Ranked> hangul = in_order(parts.hangul, hangul_order());
-  const bool korean = region == HanRegion::Korean;
-  std::vector<Ranked>& main = korean || han.empty() ? hangul : han;
+  const bool hangul_first = region == HanRegion::Korean || han.empty();
+  std::vector<Ranked>& main = hangul_first ? hangul : han;
   std::vector<Ranked> head = std::move(parts.core);
   if (region == HanRegion::Japanese) {
     head.insert(head.end(), parts.kana.begin(), parts.kana.end());
     parts.kana.clear();
   }
   main.insert(main.begin(), head.begin(), head.end());
-  notes.push_back(std::string("ideographs in the order of ") + han_region_name(region) + " text");
+  if (!han.empty())
+    notes.push_back(std::string("ideographs in the order of ") + han_region_name(region) + " text");
   std::vector<PlannedSlice> slices;
-  cut_sequence(&main == &han ? han : hangul, &main == &han ? "han" : "hangul", true, model, target, slices);
-  cut_sequence(&main == &han ? hangul : han, &main == &han ? "hangul" : "han", false, model, target, slices);
+  cut_sequence(main, hangul_first ? "hangul" : "han", true, model, target, slices);
+  cut_sequence(hangul_first ? han : hangul, hangul_first ? "han" : "hangul", false, model, target, slices);
   whole_slice(parts.kana, "kana", slices);
   whole_slice(parts.bopomofo, "bopomofo", slices);
   whole_slice(parts.symbols, "cjk-symbols", slices);
