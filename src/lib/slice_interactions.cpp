@@ -300,14 +300,17 @@ bool is_mark(char32_t c) {
 // that holds it and spans more than one group.
 std::vector<std::vector<std::size_t>> partners_of_movable(hb_face_t* face, const CharGroups& groups,
                                                           InteractionStats& stats) {
-  std::unordered_map<hb_codepoint_t, std::vector<std::size_t>> by_glyph;
-  for (std::size_t i = 0; i < groups.chars.size(); ++i) by_glyph[groups.glyphs[i]].push_back(i);
+  // The characters of each glyph, as (glyph, char index) sorted by glyph.
+  std::vector<std::pair<hb_codepoint_t, std::size_t>> by_glyph;
+  by_glyph.reserve(groups.chars.size());
+  for (std::size_t i = 0; i < groups.chars.size(); ++i) by_glyph.emplace_back(groups.glyphs[i], i);
+  std::sort(by_glyph.begin(), by_glyph.end());
   std::vector<std::vector<std::size_t>> partners(groups.chars.size());
   for (hb_set_t* glyphs : relating_lookups(face)) {
     std::vector<std::size_t> members;
     for (hb_codepoint_t glyph = HB_SET_VALUE_INVALID; hb_set_next(glyphs, &glyph);) {
-      if (auto it = by_glyph.find(glyph); it != by_glyph.end())
-        members.insert(members.end(), it->second.begin(), it->second.end());
+      auto it = std::lower_bound(by_glyph.begin(), by_glyph.end(), std::pair(glyph, std::size_t{0}));
+      for (; it != by_glyph.end() && it->first == glyph; ++it) members.push_back(it->second);
     }
     hb_set_destroy(glyphs);
     const bool spans = std::any_of(members.begin(), members.end(), [&](std::size_t m) {
