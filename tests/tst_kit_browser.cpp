@@ -411,6 +411,7 @@ class TestKitBrowser : public QObject {
                       const QString& lang, int font_px, const QStringList& lines);
 
   QTemporaryDir dir_;
+  QString folder_;  // the current row's kit, pages and screenshots
   bool keep_ = false;
 };
 
@@ -422,7 +423,13 @@ void TestKitBrowser::initTestCase() {
 }
 
 void TestKitBrowser::cleanup() {
-  if (QTest::currentTestFailed()) keep_ = true;
+  // A failed row's folder is kept for a look at its screenshots; a passed
+  // one's (up to 30 MB with the CJK face) goes at once.
+  if (QTest::currentTestFailed())
+    keep_ = true;
+  else if (!folder_.isEmpty())
+    QDir(folder_).removeRecursively();
+  folder_.clear();
 }
 
 void TestKitBrowser::cleanupTestCase() {
@@ -495,7 +502,7 @@ void TestKitBrowser::check_kit_page(const QString& font, int face, const QString
                                     const QString& lang, int font_px, const QStringList& lines) {
   // The kit and the reference font, side by side in one served folder.
   static int row = 0;
-  const QString folder = dir_.filePath(QStringLiteral("row%1").arg(++row));
+  const QString folder = folder_ = dir_.filePath(QStringLiteral("row%1").arg(++row));
   const QString made = make_kit(folder, font, face, kit_arguments);
   QVERIFY2(made.isEmpty(), qPrintable(made));
   const std::optional<Kit> kit = read_manifest(folder);
