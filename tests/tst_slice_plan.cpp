@@ -117,6 +117,7 @@ class TestSlicePlan : public QObject {
   void everyCharacterInExactlyOneSlice();
   void autoChoosesByWhatTheFontMaps_data();
   void autoChoosesByWhatTheFontMaps();
+  void kerningPartnersShareASlice_data();
   void kerningPartnersShareASlice();
   void sharedCharacterGoesWhereItsPartnersAre();
   void frequencyFollowsTheFacesRegion_data();
@@ -240,14 +241,25 @@ void TestSlicePlan::autoChoosesByWhatTheFontMaps() {
   }
 }
 
-// A browser shapes each run with one slice: whatever DejaVu Sans kerns
-// « and » with among the Latin letters must be in their slice.
+// A browser shapes each run with one slice: whatever the font kerns these
+// punctuation marks with among the Latin letters must be in their slice.
+void TestSlicePlan::kerningPartnersShareASlice_data() {
+  QTest::addColumn<QString>("font");
+  QTest::addColumn<QString>("marks");
+  QTest::newRow("DejaVu Sans: guillemets, kerned in GPOS") << test::kDejaVuSans.path() << QStringLiteral("«»");
+  QTest::newRow("Open Sans: quotation marks, kerned in the legacy 'kern' table")
+      << kOpenSans << QStringLiteral("“”‘’„");
+}
+
 void TestSlicePlan::kerningPartnersShareASlice() {
-  const Opened opened = open_font(test::kDejaVuSans.path());
+  QFETCH(QString, font);
+  QFETCH(QString, marks);
+  const Opened opened = open_font(font);
   QVERIFY(opened.source);
   const SlicePlan plan = plan_of(*opened.source, Slicing::Script);
   int pairs = 0;
-  for (char32_t quote : {U'«', U'»'}) {
+  for (const uint mark : marks.toUcs4()) {
+    const char32_t quote = mark;
     const PlannedSlice* home = slice_of(plan, quote);
     QVERIFY(home != nullptr);
     for (char32_t letter = U'A'; letter <= U'z'; ++letter) {
@@ -260,7 +272,7 @@ void TestSlicePlan::kerningPartnersShareASlice() {
       }
     }
   }
-  QVERIFY2(pairs > 10, "DejaVu Sans kerns guillemets with Latin letters; the check saw too few");
+  QVERIFY2(pairs > 5, "the font kerns these marks with Latin letters; the check saw too few");
 }
 
 // ™ is a symbol by Unicode, but Noto Sans CJK kerns it with Latin capitals:

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "byte_io.h"
+#include "kern_table.h"
 
 namespace glyphkiln {
 namespace {
@@ -91,10 +92,35 @@ std::vector<std::uint16_t> lookup_types(hb_face_t* face, hb_tag_t table, bool gp
   return types;
 }
 
+// The glyphs of the legacy 'kern' table's pairs, one set per subtable:
+// HarfBuzz (and so a browser) kerns with it when GPOS has no 'kern'
+// feature, as in Open Sans.
+void add_kern_pairs(hb_face_t* face, std::vector<hb_set_t*>& lookups) {
+  hb_blob_t* blob = hb_face_reference_table(face, HB_TAG('k', 'e', 'r', 'n'));
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(blob, &length);
+  if (length > 0) {
+    if (auto kern = subset::read_kern(Bytes(reinterpret_cast<const std::uint8_t*>(data), length))) {
+      for (const subset::KernSubtable& subtable : kern->subtables) {
+        if (subtable.pairs.empty()) continue;
+        hb_set_t* glyphs = hb_set_create();
+        for (const subset::KernPair& pair : subtable.pairs) {
+          hb_set_add(glyphs, pair.left);
+          hb_set_add(glyphs, pair.right);
+        }
+        lookups.push_back(glyphs);
+      }
+    }
+  }
+  hb_blob_destroy(blob);
+}
+
 // The lookups of the default features that relate characters, as the sets
-// of glyphs each touches (context, input and what follows).
+// of glyphs each touches (context, input and what follows), and the legacy
+// kerning pairs.
 std::vector<hb_set_t*> relating_lookups(hb_face_t* face) {
   std::vector<hb_set_t*> lookups;
+  add_kern_pairs(face, lookups);
   for (const hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
     const bool gpos = table == HB_OT_TAG_GPOS;
     const std::vector<std::uint16_t> types = lookup_types(face, table, gpos);
