@@ -91,6 +91,16 @@ struct MadeSlice {
   std::vector<std::string> warnings;
 };
 
+// Brotli's quality 11 costs about three times the time of quality 10 for
+// about 1% fewer bytes (a 1.26 MB slice of Noto Sans CJK SC: 6.0 s and
+// 909,524 bytes at 11, 2.0 s and 919,804 bytes at 10). The large slices of
+// a CJK kit hold its rarest characters, which few pages fetch, and most of
+// its encoding time; the small, often fetched ones keep quality 11.
+int woff2_quality(std::size_t sfnt_size) {
+  constexpr std::size_t kLargeSlice = 256 * 1024;
+  return sfnt_size > kLargeSlice ? 10 : kDefaultWoff2Quality;
+}
+
 MadeSlice make_slice(const LoadedFace& face, SliceJob job, bool woff) {
   MadeSlice made{job, {}, {}, {}, {}};
   const std::u32string& characters = face.plan.slices[job.slice].code_points;
@@ -98,7 +108,7 @@ MadeSlice make_slice(const LoadedFace& face, SliceJob job, bool woff) {
   if (!subset) return made.failure = subset.reason(), made;
   if (Status checked = subset::verify_subset(*face.source, subset->file, characters); !checked)
     return made.failure = checked.reason(), made;
-  auto woff2 = encode_woff2(subset->file);
+  auto woff2 = encode_woff2(subset->file, woff2_quality(subset->file.size()));
   if (!woff2) return made.failure = woff2.reason(), made;
   made.woff2 = std::move(woff2).value();
   if (woff) {
