@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -22,6 +23,7 @@
 
 #include "base64_view.h"
 #include "build_settings.h"
+#include "busy_task.h"
 #include "debian_fonts.h"
 #include "dialog_driver.h"
 #include "fake_opener.h"
@@ -42,8 +44,6 @@ const QString kDejaVuWoff2 = glyphkiln::test::kDejaVuSansWoff2.path();
 const QString kCantarell = glyphkiln::test::kCantarell.path();
 const QString kDroid = glyphkiln::test::kDroidSansFallback.path();
 const QString kNeedFont = QStringLiteral("You need to choose a font first");
-
-constexpr int kOpenerGraceMs = FakeOpener::kGraceMs;
 
 enum Tab { kFilter = 1, kConvert = 2, kBase64 = 3 };
 
@@ -129,7 +129,7 @@ class TestFileTools : public QObject {
   void conversion_writes_the_chosen_container_data();
   void conversion_writes_the_chosen_container();
   void conversion_in_place_rewrites_the_source_safely();
-  void slow_conversion_waits_in_a_busy_dialog_while_the_window_runs();
+  void long_work_waits_in_a_busy_dialog_while_the_window_runs();
   void conversion_failure_is_told_once_data();
   void conversion_failure_is_told_once();
 
@@ -141,6 +141,7 @@ class TestFileTools : public QObject {
   void copy_copies_what_the_area_holds();
   void copy_leaves_out_the_line_breaks_of_an_edited_text();
   void base64_read_failure_is_told_once();
+  void base64_text_says_which_font_it_was_made_from();
 
   void face_of_a_collection_is_the_font_in_every_tab_data();
   void face_of_a_collection_is_the_font_in_every_tab();
@@ -224,7 +225,7 @@ void TestFileTools::click(const char* button_name) {
 }
 
 // Positive checks poll for the call (QTRY_COMPARE); checks that it was not
-// called first give a wrong call kOpenerGraceMs to show.
+// called wait for every opener started to end (opened_once_done).
 QStringList TestFileTools::opener_calls() const {
   return opener_->opened();
 }
@@ -268,11 +269,14 @@ void TestFileTools::tabs_hold_their_widgets_and_texts() {
   QVERIFY(tabs->widget(kConvert)->layout()->itemAt(3)->spacerItem() != nullptr);
 
   const QList<QWidget*> base64 = widgets(kBase64);
-  QCOMPARE(base64.size(), 4);
+  QCOMPARE(base64.size(), 5);
   QCOMPARE(qobject_cast<QPushButton*>(base64[0])->text(), QStringLiteral("Get And Copy"));
-  QVERIFY(qobject_cast<Base64View*>(base64[1]) != nullptr);
-  QCOMPARE(qobject_cast<QPushButton*>(base64[2])->text(), QStringLiteral("Copy"));
-  auto* link = qobject_cast<QLabel*>(base64[3]);
+  auto* source = qobject_cast<QLabel*>(base64[1]);
+  QCOMPARE(source->objectName(), QStringLiteral("base64_source"));
+  QCOMPARE(source->text(), QString());
+  QVERIFY(qobject_cast<Base64View*>(base64[2]) != nullptr);
+  QCOMPARE(qobject_cast<QPushButton*>(base64[3])->text(), QStringLiteral("Copy"));
+  auto* link = qobject_cast<QLabel*>(base64[4]);
   QCOMPARE(link->text(),
            QStringLiteral("<a href=\"%1\">How to implement Base64 strings in CSS?</a>")
                .arg(QLatin1String(glyphkiln::settings::kBase64ArticleUrl)));
@@ -440,8 +444,7 @@ void TestFileTools::filter_warning_is_told_in_one_box_instead_of_the_folder() {
                                  "none of them.")
                       .arg(font, out)});
   QCOMPARE(entries(out), QStringList{QStringLiteral("Sample-min.ttf")});
-  QTest::qWait(kOpenerGraceMs);
-  QCOMPARE(opener_calls(), QStringList{});
+  QCOMPARE(opener_->opened_once_done(), QStringList{});
 }
 
 void TestFileTools::filter_failure_is_told_once_data() {
@@ -480,8 +483,7 @@ void TestFileTools::filter_failure_is_told_once() {
       QStringList{
           QStringLiteral("Cannot subset %1 into %2/Sample-min.ttf: %3.").arg(font, out, reason)});
   QCOMPARE(entries(out), QStringList{});
-  QTest::qWait(kOpenerGraceMs);
-  QCOMPARE(opener_calls(), QStringList{});  // the folder holds nothing new
+  QCOMPARE(opener_->opened_once_done(), QStringList{});  // the folder holds nothing new
 }
 
 // ---------------------------------------------------------------------------
@@ -562,39 +564,31 @@ void TestFileTools::conversion_in_place_rewrites_the_source_safely() {
   QTRY_COMPARE(opener_calls(), QStringList{folder});
 }
 
-// WOFF2 at quality 11 of DejaVu Sans takes a second or more: long enough for
-// the busy dialog, short enough for a test.
-void TestFileTools::slow_conversion_waits_in_a_busy_dialog_while_the_window_runs() {
-  const QString font = place_font(kDejaVuTtf, QStringLiteral("Slow.ttf"));
-  const QString out = make_folder(QStringLiteral("slow"));
-  choose(font);
-  dialogs_->answer_folder_dialog(out);
-
-  int ticks = 0;
-  bool busy_seen = false;
-  bool busy_was_modal_with_wait_cursor = true;
+// Work that outlasts the quiet wait shows the busy dialog over the window,
+// while the window's event loop runs on. The work waits until the dialog has
+// been seen, so how fast the machine is decides nothing.
+void TestFileTools::long_work_waits_in_a_busy_dialog_while_the_window_runs() {
+  QSemaphore dialog_seen;
+  bool busy_was_modal_with_wait_cursor = false;
   QTimer watcher;
   connect(&watcher, &QTimer::timeout, this, [&] {
-    ++ticks;
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || modal->objectName() != QLatin1String("busy_dialog")) return;
-    busy_seen = true;
+    watcher.stop();
     const QCursor* cursor = QApplication::overrideCursor();
-    busy_was_modal_with_wait_cursor = busy_was_modal_with_wait_cursor &&
-                                      modal->windowModality() == Qt::ApplicationModal &&
-                                      cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+    busy_was_modal_with_wait_cursor = modal->windowModality() == Qt::ApplicationModal &&
+                                      cursor != nullptr && cursor->shape() == Qt::WaitCursor &&
+                                      modal->windowTitle() == QStringLiteral("Working…");
+    dialog_seen.release();
   });
   watcher.start(20);
-  click("convert_start_button");
-  watcher.stop();
+  const int answer = glyphkiln::run_busy(window_, QStringLiteral("Working…"), [&dialog_seen] {
+    dialog_seen.acquire();
+    return 42;
+  });
 
-  QVERIFY(busy_seen);
+  QCOMPARE(answer, 42);  // the handler runs to its end before returning
   QVERIFY(busy_was_modal_with_wait_cursor);
-  QVERIFY2(ticks > 10, "the event loop did not run while the font was encoded");
-  // The handler ran to its end before returning: the file is there, the
-  // folder opened, and the busy state is gone.
-  QCOMPARE(entries(out), QStringList{QStringLiteral("Slow.woff2")});
-  QTRY_COMPARE(opener_calls(), QStringList{out});
   QCOMPARE(QApplication::overrideCursor(), nullptr);
   QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
@@ -633,8 +627,7 @@ void TestFileTools::conversion_failure_is_told_once() {
                              ? QStringList{QStringLiteral("Sample.woff")}
                              : QStringList{});
   QCOMPARE(entries(out + QStringLiteral("/Sample.woff")), QStringList{});
-  QTest::qWait(kOpenerGraceMs);
-  QCOMPARE(opener_calls(), QStringList{});
+  QCOMPARE(opener_->opened_once_done(), QStringList{});
 }
 
 // ---------------------------------------------------------------------------
@@ -750,6 +743,36 @@ void TestFileTools::copy_leaves_out_the_line_breaks_of_an_edited_text() {
   QCOMPARE(QApplication::clipboard()->text(), original.mid(Base64View::kLineLength - 4, 2) +
                                                   QStringLiteral("XY") +
                                                   original.mid(Base64View::kLineLength - 2, 6));
+}
+
+// The text stays when another font is chosen: the label beside it names the
+// font it was made from, and Copy says so when that is not the chosen one.
+void TestFileTools::base64_text_says_which_font_it_was_made_from() {
+  const QString first = place_font(kDejaVuTtf, QStringLiteral("A & <b>font.ttf"));
+  const QString second = place_font(kDejaVuWoff2, QStringLiteral("B.woff2"));
+  auto* source = window_->findChild<QLabel*>(QStringLiteral("base64_source"));
+  choose(first);
+  click("base64_get_button");
+  const QString text = QApplication::clipboard()->text();
+  QCOMPARE(source->text(), QStringLiteral("Base64 of ") + first);
+  QCOMPARE(source->textFormat(), Qt::PlainText);
+
+  choose(second);
+  QApplication::clipboard()->setText(QStringLiteral("sentinel"));
+  click("base64_copy_button");
+  QVERIFY(QApplication::clipboard()->text() == text);
+  QCOMPARE(source->text(), QStringLiteral("Base64 of ") + first);
+  QCOMPARE(dialogs_->message_texts(),
+           QStringList{QStringLiteral("Copied the Base64 text of %1, which is not the chosen font "
+                                      "%2. Get And Copy makes the text of the chosen font.")
+                           .arg(first, second)});
+
+  dialogs_->clear();
+  click("base64_get_button");
+  click("base64_copy_button");
+  QCOMPARE(source->text(), QStringLiteral("Base64 of ") + second);
+  QCOMPARE(QByteArray::fromBase64(QApplication::clipboard()->text().toLatin1()), read_all(second));
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
 }
 
 void TestFileTools::base64_read_failure_is_told_once() {

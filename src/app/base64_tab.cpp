@@ -1,5 +1,6 @@
 // The Base64 tab: the font file as Base64 text, shown and copied.
 #include <QDir>
+#include <QTextDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -28,6 +29,11 @@ void MainWindow::initBase64UI() {
   auto* get = new QPushButton(tr("Get And Copy"), page);
   get->setObjectName(QStringLiteral("base64_get_button"));
   layout->addWidget(get);
+  base64_source_label = new QLabel(page);
+  base64_source_label->setObjectName(QStringLiteral("base64_source"));
+  base64_source_label->setTextFormat(Qt::PlainText);  // a path is never markup
+  base64_source_label->setWordWrap(true);
+  layout->addWidget(base64_source_label);
   base64_text_edit = new Base64View(page);
   base64_text_edit->setObjectName(QStringLiteral("base64_text_edit"));
   layout->addWidget(base64_text_edit);
@@ -62,12 +68,24 @@ void MainWindow::onGetBase64() {
   std::optional<glyphkiln::BusyScope> busy;
   if (text->size() > kBusyShowChars) busy.emplace(this, tr("Showing the Base64 text…"));
   base64_text_edit->set_base64(*text);
+  base64_source = font_source();
+  base64_title = font_title;
+  base64_source_label->setText(tr("Base64 of %1").arg(base64_title));
   onCopyBase64();
 }
 
 // The area's copy gives the one line, without the line breaks it shows. An
 // empty area selects nothing, and copy() then leaves the clipboard as it was.
+// The text stays when another font is chosen, so a copy of it then says
+// whose it is: pasted into a style sheet for the chosen font, it would
+// silently be another font.
 void MainWindow::onCopyBase64() {
   base64_text_edit->selectAll();
   base64_text_edit->copy();
+  const bool of_chosen_font = base64_source.path == font_path && base64_source.face == font_face;
+  if (base64_source.path.isEmpty() || of_chosen_font || base64_text_edit->document()->isEmpty())
+    return;
+  show_message_box(tr("Copied the Base64 text of %1, which is not the chosen font %2. "
+                      "Get And Copy makes the text of the chosen font.")
+                       .arg(base64_title, font_title));
 }
