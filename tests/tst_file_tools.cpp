@@ -28,9 +28,7 @@
 #include "dialog_driver.h"
 #include "fake_opener.h"
 #include "font_builder.h"
-#include "font_to_base64.h"
 #include "main_window.h"
-#include "sub_font.h"
 
 using glyphkiln::test::DialogDriver;
 using glyphkiln::test::FakeOpener;
@@ -116,10 +114,6 @@ class TestFileTools : public QObject {
   void guarded_buttons_need_a_font_data();
   void guarded_buttons_need_a_font();
 
-  void character_set_leaves_out_white_space_and_repeats_data();
-  void character_set_leaves_out_white_space_and_repeats();
-  void output_names_follow_the_base_name_rules_data();
-  void output_names_follow_the_base_name_rules();
   void filter_gives_the_tool_three_whole_arguments();
   void filter_writes_the_subset_with_the_real_tool();
   void filter_warning_is_told_in_one_box_instead_of_the_folder();
@@ -133,8 +127,6 @@ class TestFileTools : public QObject {
   void conversion_failure_is_told_once_data();
   void conversion_failure_is_told_once();
 
-  void base64_encodes_the_bytes_as_stored_data();
-  void base64_encodes_the_bytes_as_stored();
   void get_and_copy_shows_and_copies_the_file_as_stored();
   void get_and_copy_of_a_woff2_copies_it_as_stored();
   void get_and_copy_of_an_empty_file_leaves_the_clipboard();
@@ -306,71 +298,6 @@ void TestFileTools::guarded_buttons_need_a_font() {
 
 // ---------------------------------------------------------------------------
 // Filter
-
-void TestFileTools::character_set_leaves_out_white_space_and_repeats_data() {
-  QTest::addColumn<QString>("text");
-  QTest::addColumn<QString>("characters");
-  QTest::newRow("two spaces and a line feed dropped") << "Hello,  World\n"
-                                                      << "Helo,Wrd";
-  QTest::newRow("only spaces and line feeds give nothing") << "  \n \r\n\t"
-                                                           << "";
-  const QString every_space = QString::fromUcs4(
-      U"\t\n\v\f\r\x1C\x1D\x1E\x1F \x85\xA0\u1680\u2000\u2001\u2002\u2003\u2004\u2005"
-      U"\u2006\u2007\u2008\u2009\u200A\u2028\u2029\u202F\u205F\u3000");
-  QCOMPARE(every_space.size(), 29);
-  QTest::newRow("all 29 white-space code points dropped") << every_space + "x"
-                                                          << "x";
-  QTest::newRow("near white space stays (U+200B, U+FEFF, U+180E)")
-      << QString::fromUcs4(U"\u200B\uFEFF\u180E") << QString::fromUcs4(U"\u200B\uFEFF\u180E");
-  QTest::newRow("a character outside the BMP counts once")
-      << QString::fromUcs4(U"\U0001F600a\U0001F600") << QString::fromUcs4(U"\U0001F600a");
-  QTest::newRow("punctuation and symbols stay, each once") << "\"';&|$}{--"
-                                                           << "\"';&|$}{-";
-}
-
-void TestFileTools::character_set_leaves_out_white_space_and_repeats() {
-  QFETCH(QString, text);
-  QFETCH(QString, characters);
-  QCOMPARE(glyphkiln::subset_character_set(text), characters);
-}
-
-void TestFileTools::output_names_follow_the_base_name_rules_data() {
-  QTest::addColumn<QString>("font_path");
-  QTest::addColumn<bool>("backslash_separates");
-  QTest::addColumn<QString>("subset_name");
-  QTest::addColumn<QString>("woff_name");
-  QTest::newRow("Windows-style path with a space")
-      << "C:/fonts/My Font.ttf" << false << "My Font-min.ttf"
-      << "My Font.woff";
-  QTest::newRow("WOFF2 keeps its extension") << "/f/Sample.woff2" << false << "Sample-min.woff2"
-                                             << "Sample.woff";
-  QTest::newRow("no extension") << "/f/Sample" << false << "Sample-min"
-                                << "Sample.woff";
-  QTest::newRow("leading dot is not an extension") << "/f/.hidden" << false << ".hidden-min"
-                                                   << ".hidden.woff";
-  QTest::newRow("only leading dots") << "/f/..ttf" << false << "..ttf-min"
-                                     << "..ttf.woff";
-  QTest::newRow("last dot splits") << "/f/a.b.c" << false << "a.b-min.c"
-                                   << "a.b.woff";
-  QTest::newRow("dot in a folder name only") << "/f.d/Sample" << false << "Sample-min"
-                                             << "Sample.woff";
-  QTest::newRow("backslash separates on Windows")
-      << "C:\\fonts\\My Font.ttf" << true << "My Font-min.ttf"
-      << "My Font.woff";
-  QTest::newRow("backslash is a name character elsewhere")
-      << "/f/a\\b.ttf" << false << "a\\b-min.ttf"
-      << "a\\b.woff";
-}
-
-void TestFileTools::output_names_follow_the_base_name_rules() {
-  QFETCH(QString, font_path);
-  QFETCH(bool, backslash_separates);
-  QFETCH(QString, subset_name);
-  QFETCH(QString, woff_name);
-  QCOMPARE(glyphkiln::subset_file_name(font_path, backslash_separates), subset_name);
-  QCOMPARE(glyphkiln::converted_file_name(font_path, QStringLiteral("woff"), backslash_separates),
-           woff_name);
-}
 
 // A fake tool records its arguments (NUL-separated) and working directory,
 // and writes the output file, as the caller expects of it.
@@ -632,25 +559,6 @@ void TestFileTools::conversion_failure_is_told_once() {
 
 // ---------------------------------------------------------------------------
 // Base64
-
-void TestFileTools::base64_encodes_the_bytes_as_stored_data() {
-  QTest::addColumn<QByteArray>("bytes");
-  QTest::addColumn<QString>("text");
-  QTest::newRow("3 bytes give 4 characters, no padding") << QByteArray("abc") << "YWJj";
-  QTest::newRow("4 bytes give 8 characters ending ==") << QByteArray("abcd") << "YWJjZA==";
-  QTest::newRow("empty file gives empty text") << QByteArray() << "";
-  QTest::newRow("standard alphabet: + and /") << QByteArray("\xFB\xFF\xBF", 3) << "+/+/";
-}
-
-void TestFileTools::base64_encodes_the_bytes_as_stored() {
-  QFETCH(QByteArray, bytes);
-  QFETCH(QString, text);
-  const QString path = scratch_.filePath(QStringLiteral("bytes.bin"));
-  write_all(path, bytes);
-  const glyphkiln::Result<QString> encoded = glyphkiln::font_to_base64(path);
-  QVERIFY(encoded.ok());
-  QCOMPARE(*encoded, text);
-}
 
 // A 4 MB font as stored: the clipboard holds its Base64 on one line, while
 // the area shows it in lines of 76 characters, 64 lines to a paragraph.

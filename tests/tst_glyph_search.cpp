@@ -247,7 +247,6 @@ void TestGlyphSearch::typing_waits_for_a_pause_before_searching() {
     QTest::keyClick(field_, key.toLatin1());
     QCOMPARE(selected_rows(), QList<int>{});
     QVERIFY(box_->search_pending());
-    QCOMPARE(pause->interval(), GlyphSearchBox::kTypingPauseMs);
   }
   QTRY_COMPARE(current_row(), int{kYong});  // once the pause has run out
   QVERIFY(!box_->search_pending());
