@@ -33,7 +33,9 @@ class GlyphSearchBox : public QWidget {
   // label follows: a load selects nothing.
   void set_font(glyphkiln::FontPtr font);
 
-  // How long the field waits after the last key before it searches.
+  // How long the field waits after the last key before it searches: the
+  // pause after which the toolkit's own type-ahead in a list starts afresh
+  // (QApplication::keyboardInputInterval), so both read typing alike.
   static constexpr int kTypingPauseMs = 400;
   // Runs the query typed, if it has not run yet, as the pause or Enter would.
   void run_pending_search();
