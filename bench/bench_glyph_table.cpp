@@ -7,13 +7,16 @@
 // reports the slowest page as glyph_table_page_max, then types each kind of
 // search query into the Export tab's search field, RUNS times, and reports
 // the median from the text set to the match selected (and the first run) as
-// glyph_search_<kind>.
+// glyph_search_<kind>, and last the median time of a letter typed in the
+// table while a found glyph's Icon cell is current, as
+// glyph_table_key_after_search.
 // One font per process, so that the peak memory is that font's.
 #include <time.h>
 #include <unistd.h>
 
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +31,7 @@
 
 #include "bench_util.h"
 #include "dialog_driver.h"
+#include "glyph_search_box.h"
 #include "main_window.h"
 
 using glyphkiln::bench::median;
@@ -107,7 +111,8 @@ constexpr SearchKind kSearches[] = {
 void bench_searches(QWidget& window, const std::string& font, int runs) {
   auto* field = window.findChild<QLineEdit*>(QStringLiteral("glyph_search"));
   auto* status = window.findChild<QLabel*>(QStringLiteral("glyph_search_status"));
-  if (field == nullptr || status == nullptr) {
+  auto* box = window.findChild<GlyphSearchBox*>();
+  if (field == nullptr || status == nullptr || box == nullptr) {
     std::fprintf(stderr, "bench_glyph_table: the Export tab has no search field\n");
     return;
   }
@@ -119,6 +124,7 @@ void bench_searches(QWidget& window, const std::string& font, int runs) {
       const auto start = std::chrono::steady_clock::now();
       const double cpu_start = cpu_seconds();
       field->setText(QString::fromUtf8(kind.query));
+      box->run_pending_search();  // as Enter, or the pause after the last key
       wall.push_back(seconds_since(start));
       cpu.push_back(cpu_seconds() - cpu_start);
     }
@@ -128,6 +134,29 @@ void bench_searches(QWidget& window, const std::string& font, int runs) {
                number(wall.front()) + ", \"query\": \"" + kind.query + "\", \"status\": \"" +
                status->text().toStdString() + "\", \"runs\": " + std::to_string(runs));
   }
+  field->clear();
+}
+
+// A letter typed in the table with a found glyph's Icon cell current: the
+// view's type-ahead searches the current column, whose display text there
+// is the glyph's SVG document.
+void bench_key_after_search(QWidget& window, QTableView* table, const std::string& font,
+                            int runs) {
+  auto* field = window.findChild<QLineEdit*>(QStringLiteral("glyph_search"));
+  auto* box = window.findChild<GlyphSearchBox*>();
+  if (field == nullptr || box == nullptr) return;
+  field->setText(QStringLiteral("A"));
+  box->run_pending_search();
+  std::vector<double> wall;
+  for (int run = 0; run < runs; ++run) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    const auto start = std::chrono::steady_clock::now();
+    QApplication::sendEvent(table, &press);
+    wall.push_back(seconds_since(start));
+  }
+  report("glyph_table_key_after_search", font, median(wall),
+         "\"column\": " + std::to_string(table->currentIndex().column()) +
+             ", \"runs\": " + std::to_string(runs));
   field->clear();
 }
 
@@ -190,5 +219,6 @@ int main(int argc, char* argv[]) {
              ", \"pages\": " + std::to_string(sorted.size()));
 
   bench_searches(window, font, runs);
+  bench_key_after_search(window, table, font, runs);
   return 0;
 }

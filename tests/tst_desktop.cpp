@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "desktop.h"
@@ -17,6 +18,8 @@ class TestDesktop : public QObject {
 
  private slots:
   void message_box_is_a_parentless_information_box();
+  void message_is_shown_as_written_data();
+  void message_is_shown_as_written();
   void open_directory_passes_the_folder_as_one_argument_data();
   void open_directory_passes_the_folder_as_one_argument();
   void driver_answers_static_dialogs();
@@ -32,6 +35,26 @@ void TestDesktop::message_box_is_a_parentless_information_box() {
   QCOMPARE(box.icon, QMessageBox::Information);
   QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   QVERIFY(!box.has_parent);
+}
+
+void TestDesktop::message_is_shown_as_written_data() {
+  QTest::addColumn<QString>("message");
+  QTest::newRow("a file name that looks like a heading")
+      << QStringLiteral("Cannot open <h1>odd <u>x.ttf: the file is not a font.");
+  QTest::newRow("a name with a tag and an ampersand")
+      << QStringLiteral("Cannot open <i>Sans</i> &amp; Co.ttf: it is empty.");
+}
+
+// The message quotes names the user and the font chose: what the box shows
+// is that text, letter for letter, never markup read from it.
+void TestDesktop::message_is_shown_as_written() {
+  QFETCH(QString, message);
+  QVERIFY(Qt::mightBeRichText(message));  // what the box's automatic format would take as markup
+  DialogDriver dialogs;
+  show_message_box(message);
+  QCOMPARE(dialogs.messages().size(), 1);
+  QCOMPARE(dialogs.messages().front().text, message);
+  QCOMPARE(dialogs.messages().front().text_format, Qt::PlainText);
 }
 
 void TestDesktop::open_directory_passes_the_folder_as_one_argument_data() {

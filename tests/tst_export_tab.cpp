@@ -70,6 +70,7 @@ class TestExportTab : public QObject {
   void icons_fall_back_to_hhea_without_win_metrics_data();
   void icons_fall_back_to_hhea_without_win_metrics();
   void unreadable_font_leaves_the_table_as_it_was();
+  void failed_load_is_tried_again_on_the_next_visit();
   void rows_follow_the_file_as_the_load_finds_it_data();
   void rows_follow_the_file_as_the_load_finds_it();
   void checked_rows_follow_the_boxes_in_checking_order();
@@ -85,6 +86,7 @@ class TestExportTab : public QObject {
   void long_summary_scrolls_and_can_be_copied();
   void short_summary_is_shown_whole_with_the_link_below();
   void copy_key_copies_the_current_cell_text();
+  void tab_leaves_the_table_for_the_next_widget();
 
  private:
   QString write_font(const QString& name, const glyphkiln::test::FontSpec& spec);
@@ -335,6 +337,34 @@ void TestExportTab::unreadable_font_leaves_the_table_as_it_was() {
   QCOMPARE(window_->checkedRows().size(), 1);
 }
 
+// A load that failed has shown nothing: the next time the Export tab opens
+// it tries again, and once the file is a font again it fills the table.
+void TestExportTab::failed_load_is_tried_again_on_the_next_visit() {
+  auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("tabs"));
+  const QString path = write_font(QStringLiteral("mended.ttf"), small_font());
+  tabs->setCurrentIndex(1);
+  choose(path);
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write("not a font\n");
+  file.close();
+
+  tabs->setCurrentIndex(0);
+  QCOMPARE(dialogs_->messages().size(), 1);
+  QCOMPARE(model_->rowCount(), 0);
+  QCOMPARE(window_->renderFontPath(), QString());
+  tabs->setCurrentIndex(1);
+  tabs->setCurrentIndex(0);
+  QCOMPARE(dialogs_->messages().size(), 2);  // tried again, and told again
+
+  write_font(QStringLiteral("mended.ttf"), small_font());
+  tabs->setCurrentIndex(1);
+  tabs->setCurrentIndex(0);
+  QCOMPARE(column(3), kNames);
+  QCOMPARE(window_->renderFontPath(), path);
+  QCOMPARE(dialogs_->messages().size(), 2);
+}
+
 void TestExportTab::rows_follow_the_file_as_the_load_finds_it_data() {
   QTest::addColumn<bool>("chosen_on_export_tab");
   QTest::newRow("Load Glyphs after the file was rewritten") << true;
@@ -450,8 +480,7 @@ void TestExportTab::cancelled_export_writes_and_opens_nothing() {
   dialogs_->cancel_next_dialog();
   window_->findChild<QPushButton*>(QStringLiteral("export_button"))->click();
   QVERIFY(dialogs_->all_answers_used());
-  QTest::qWait(FakeOpener::kGraceMs);  // time for a wrongly started opener to show up
-  QCOMPARE(opener_calls(), QStringList{});
+  QCOMPARE(opener_->opened_once_done(), QStringList{});
 }
 
 void TestExportTab::failed_write_stops_the_export_and_names_the_file() {
@@ -469,8 +498,7 @@ void TestExportTab::failed_write_stops_the_export_and_names_the_file() {
       qPrintable(dialogs_->messages().front().text));
   // The first file stays; the third was never begun.
   QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("4-0x42.svg")});
-  QTest::qWait(FakeOpener::kGraceMs);
-  QCOMPARE(opener_calls(), QStringList{});
+  QCOMPARE(opener_->opened_once_done(), QStringList{});
 }
 
 void TestExportTab::reload_empties_the_checked_list() {
@@ -507,7 +535,7 @@ void TestExportTab::new_font_not_loaded_leaves_nothing_of_the_old_data() {
   QTest::newRow("large font with the Filter tab current: emptied") << 1 << large << true << 0;
   QTest::newRow("small font with the Convert tab current: emptied, filled on Export")
       << 2 << QStringLiteral("other") << true << 2;
-  QTest::newRow("the file the table shows, with the Base64 tab current: kept, not reloaded")
+  QTest::newRow("the file the table shows, with the Base64 tab current: kept, one copy held")
       << 3 << QString() << false << 4;
 }
 
@@ -529,8 +557,12 @@ void TestExportTab::new_font_not_loaded_leaves_nothing_of_the_old() {
 
   tabs->setCurrentIndex(tab);
   QSignalSpy loads(model_, &QAbstractItemModel::rowsInserted);
+  const glyphkiln::FontPtr shown = window_->currentFont();
   choose(second);
   QCOMPARE(model_->rowCount(), emptied ? 0 : 4);
+  // The table kept, the font its rows draw from is the one held: a second
+  // opening of the same file would be a second decoded copy.
+  if (!emptied) QCOMPARE(window_->currentFont(), shown);
   QCOMPARE(info->text(), emptied ? QString() : summary);
   QCOMPARE(window_->checkedRows().size(), emptied ? 0 : 1);
   QCOMPARE(exported_files(), emptied ? QStringList{} : QStringList{QStringLiteral("2-0x41.svg")});
@@ -618,6 +650,22 @@ void TestExportTab::copy_key_copies_the_current_cell_text() {
     QTest::keyClick(table_, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboard->text(), copy.expected);
   }
+}
+
+// Tab moves from widget to widget: out of the table to the button below it,
+// not from cell to cell through every row; the arrow keys move in the table.
+void TestExportTab::tab_leaves_the_table_for_the_next_widget() {
+  choose(small_font_path_);
+  window_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window_));
+  table_->setFocus();
+  table_->setCurrentIndex(model_->index(1, 1));
+  QTest::keyClick(table_, Qt::Key_Down);
+  QCOMPARE(table_->currentIndex(), model_->index(2, 1));
+  QTest::keyClick(table_, Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(),
+           window_->findChild<QPushButton*>(QStringLiteral("export_button")));
+  QCOMPARE(table_->currentIndex(), model_->index(2, 1));
 }
 
 QTEST_MAIN(TestExportTab)

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -22,13 +23,12 @@
 
 #include "base64_view.h"
 #include "build_settings.h"
+#include "busy_task.h"
 #include "debian_fonts.h"
 #include "dialog_driver.h"
 #include "fake_opener.h"
 #include "font_builder.h"
-#include "font_to_base64.h"
 #include "main_window.h"
-#include "sub_font.h"
 
 using glyphkiln::test::DialogDriver;
 using glyphkiln::test::FakeOpener;
@@ -42,8 +42,6 @@ const QString kDejaVuWoff2 = glyphkiln::test::kDejaVuSansWoff2.path();
 const QString kCantarell = glyphkiln::test::kCantarell.path();
 const QString kDroid = glyphkiln::test::kDroidSansFallback.path();
 const QString kNeedFont = QStringLiteral("You need to choose a font first");
-
-constexpr int kOpenerGraceMs = FakeOpener::kGraceMs;
 
 enum Tab { kFilter = 1, kConvert = 2, kBase64 = 3 };
 
@@ -116,10 +114,6 @@ class TestFileTools : public QObject {
   void guarded_buttons_need_a_font_data();
   void guarded_buttons_need_a_font();
 
-  void character_set_leaves_out_white_space_and_repeats_data();
-  void character_set_leaves_out_white_space_and_repeats();
-  void output_names_follow_the_base_name_rules_data();
-  void output_names_follow_the_base_name_rules();
   void filter_gives_the_tool_three_whole_arguments();
   void filter_writes_the_subset_with_the_real_tool();
   void filter_warning_is_told_in_one_box_instead_of_the_folder();
@@ -129,18 +123,17 @@ class TestFileTools : public QObject {
   void conversion_writes_the_chosen_container_data();
   void conversion_writes_the_chosen_container();
   void conversion_in_place_rewrites_the_source_safely();
-  void slow_conversion_waits_in_a_busy_dialog_while_the_window_runs();
+  void long_work_waits_in_a_busy_dialog_while_the_window_runs();
   void conversion_failure_is_told_once_data();
   void conversion_failure_is_told_once();
 
-  void base64_encodes_the_bytes_as_stored_data();
-  void base64_encodes_the_bytes_as_stored();
   void get_and_copy_shows_and_copies_the_file_as_stored();
   void get_and_copy_of_a_woff2_copies_it_as_stored();
   void get_and_copy_of_an_empty_file_leaves_the_clipboard();
   void copy_copies_what_the_area_holds();
   void copy_leaves_out_the_line_breaks_of_an_edited_text();
   void base64_read_failure_is_told_once();
+  void base64_text_says_which_font_it_was_made_from();
 
   void face_of_a_collection_is_the_font_in_every_tab_data();
   void face_of_a_collection_is_the_font_in_every_tab();
@@ -224,7 +217,7 @@ void TestFileTools::click(const char* button_name) {
 }
 
 // Positive checks poll for the call (QTRY_COMPARE); checks that it was not
-// called first give a wrong call kOpenerGraceMs to show.
+// called wait for every opener started to end (opened_once_done).
 QStringList TestFileTools::opener_calls() const {
   return opener_->opened();
 }
@@ -268,7 +261,7 @@ void TestFileTools::tabs_hold_their_widgets_and_texts() {
   QVERIFY(tabs->widget(kConvert)->layout()->itemAt(3)->spacerItem() != nullptr);
 
   const QList<QWidget*> base64 = widgets(kBase64);
-  QCOMPARE(base64.size(), 5);
+  QCOMPARE(base64.size(), 6);
   // A row: "Get And Copy", and beside it "Copy As @font-face".
   QLayout* get_row = tabs->widget(kBase64)->layout()->itemAt(0)->layout();
   QVERIFY(get_row != nullptr);
@@ -276,9 +269,12 @@ void TestFileTools::tabs_hold_their_widgets_and_texts() {
            QStringLiteral("Get And Copy"));
   QCOMPARE(qobject_cast<QPushButton*>(get_row->itemAt(1)->widget())->text(),
            QStringLiteral("Copy As @font-face"));
-  QVERIFY(qobject_cast<Base64View*>(base64[1]) != nullptr);
-  QCOMPARE(qobject_cast<QPushButton*>(base64[2])->text(), QStringLiteral("Copy"));
-  auto* link = qobject_cast<QLabel*>(base64[3]);
+  auto* source = qobject_cast<QLabel*>(base64[1]);
+  QCOMPARE(source->objectName(), QStringLiteral("base64_source"));
+  QCOMPARE(source->text(), QString());
+  QVERIFY(qobject_cast<Base64View*>(base64[2]) != nullptr);
+  QCOMPARE(qobject_cast<QPushButton*>(base64[3])->text(), QStringLiteral("Copy"));
+  auto* link = qobject_cast<QLabel*>(base64[4]);
   QCOMPARE(link->text(),
            QStringLiteral("<a href=\"%1\">How to implement Base64 strings in CSS?</a>")
                .arg(QLatin1String(glyphkiln::settings::kBase64ArticleUrl)));
@@ -309,71 +305,6 @@ void TestFileTools::guarded_buttons_need_a_font() {
 
 // ---------------------------------------------------------------------------
 // Filter
-
-void TestFileTools::character_set_leaves_out_white_space_and_repeats_data() {
-  QTest::addColumn<QString>("text");
-  QTest::addColumn<QString>("characters");
-  QTest::newRow("two spaces and a line feed dropped") << "Hello,  World\n"
-                                                      << "Helo,Wrd";
-  QTest::newRow("only spaces and line feeds give nothing") << "  \n \r\n\t"
-                                                           << "";
-  const QString every_space = QString::fromUcs4(
-      U"\t\n\v\f\r\x1C\x1D\x1E\x1F \x85\xA0\u1680\u2000\u2001\u2002\u2003\u2004\u2005"
-      U"\u2006\u2007\u2008\u2009\u200A\u2028\u2029\u202F\u205F\u3000");
-  QCOMPARE(every_space.size(), 29);
-  QTest::newRow("all 29 white-space code points dropped") << every_space + "x"
-                                                          << "x";
-  QTest::newRow("near white space stays (U+200B, U+FEFF, U+180E)")
-      << QString::fromUcs4(U"\u200B\uFEFF\u180E") << QString::fromUcs4(U"\u200B\uFEFF\u180E");
-  QTest::newRow("a character outside the BMP counts once")
-      << QString::fromUcs4(U"\U0001F600a\U0001F600") << QString::fromUcs4(U"\U0001F600a");
-  QTest::newRow("punctuation and symbols stay, each once") << "\"';&|$}{--"
-                                                           << "\"';&|$}{-";
-}
-
-void TestFileTools::character_set_leaves_out_white_space_and_repeats() {
-  QFETCH(QString, text);
-  QFETCH(QString, characters);
-  QCOMPARE(glyphkiln::subset_character_set(text), characters);
-}
-
-void TestFileTools::output_names_follow_the_base_name_rules_data() {
-  QTest::addColumn<QString>("font_path");
-  QTest::addColumn<bool>("backslash_separates");
-  QTest::addColumn<QString>("subset_name");
-  QTest::addColumn<QString>("woff_name");
-  QTest::newRow("Windows-style path with a space")
-      << "C:/fonts/My Font.ttf" << false << "My Font-min.ttf"
-      << "My Font.woff";
-  QTest::newRow("WOFF2 keeps its extension") << "/f/Sample.woff2" << false << "Sample-min.woff2"
-                                             << "Sample.woff";
-  QTest::newRow("no extension") << "/f/Sample" << false << "Sample-min"
-                                << "Sample.woff";
-  QTest::newRow("leading dot is not an extension") << "/f/.hidden" << false << ".hidden-min"
-                                                   << ".hidden.woff";
-  QTest::newRow("only leading dots") << "/f/..ttf" << false << "..ttf-min"
-                                     << "..ttf.woff";
-  QTest::newRow("last dot splits") << "/f/a.b.c" << false << "a.b-min.c"
-                                   << "a.b.woff";
-  QTest::newRow("dot in a folder name only") << "/f.d/Sample" << false << "Sample-min"
-                                             << "Sample.woff";
-  QTest::newRow("backslash separates on Windows")
-      << "C:\\fonts\\My Font.ttf" << true << "My Font-min.ttf"
-      << "My Font.woff";
-  QTest::newRow("backslash is a name character elsewhere")
-      << "/f/a\\b.ttf" << false << "a\\b-min.ttf"
-      << "a\\b.woff";
-}
-
-void TestFileTools::output_names_follow_the_base_name_rules() {
-  QFETCH(QString, font_path);
-  QFETCH(bool, backslash_separates);
-  QFETCH(QString, subset_name);
-  QFETCH(QString, woff_name);
-  QCOMPARE(glyphkiln::subset_file_name(font_path, backslash_separates), subset_name);
-  QCOMPARE(glyphkiln::converted_file_name(font_path, QStringLiteral("woff"), backslash_separates),
-           woff_name);
-}
 
 // A fake tool records its arguments (NUL-separated) and working directory,
 // and writes the output file, as the caller expects of it.
@@ -447,8 +378,7 @@ void TestFileTools::filter_warning_is_told_in_one_box_instead_of_the_folder() {
                                  "none of them.")
                       .arg(font, out)});
   QCOMPARE(entries(out), QStringList{QStringLiteral("Sample-min.ttf")});
-  QTest::qWait(kOpenerGraceMs);
-  QCOMPARE(opener_calls(), QStringList{});
+  QCOMPARE(opener_->opened_once_done(), QStringList{});
 }
 
 void TestFileTools::filter_failure_is_told_once_data() {
@@ -487,8 +417,7 @@ void TestFileTools::filter_failure_is_told_once() {
       QStringList{
           QStringLiteral("Cannot subset %1 into %2/Sample-min.ttf: %3.").arg(font, out, reason)});
   QCOMPARE(entries(out), QStringList{});
-  QTest::qWait(kOpenerGraceMs);
-  QCOMPARE(opener_calls(), QStringList{});  // the folder holds nothing new
+  QCOMPARE(opener_->opened_once_done(), QStringList{});  // the folder holds nothing new
 }
 
 // ---------------------------------------------------------------------------
@@ -569,39 +498,31 @@ void TestFileTools::conversion_in_place_rewrites_the_source_safely() {
   QTRY_COMPARE(opener_calls(), QStringList{folder});
 }
 
-// WOFF2 at quality 11 of DejaVu Sans takes a second or more: long enough for
-// the busy dialog, short enough for a test.
-void TestFileTools::slow_conversion_waits_in_a_busy_dialog_while_the_window_runs() {
-  const QString font = place_font(kDejaVuTtf, QStringLiteral("Slow.ttf"));
-  const QString out = make_folder(QStringLiteral("slow"));
-  choose(font);
-  dialogs_->answer_folder_dialog(out);
-
-  int ticks = 0;
-  bool busy_seen = false;
-  bool busy_was_modal_with_wait_cursor = true;
+// Work that outlasts the quiet wait shows the busy dialog over the window,
+// while the window's event loop runs on. The work waits until the dialog has
+// been seen, so how fast the machine is decides nothing.
+void TestFileTools::long_work_waits_in_a_busy_dialog_while_the_window_runs() {
+  QSemaphore dialog_seen;
+  bool busy_was_modal_with_wait_cursor = false;
   QTimer watcher;
   connect(&watcher, &QTimer::timeout, this, [&] {
-    ++ticks;
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || modal->objectName() != QLatin1String("busy_dialog")) return;
-    busy_seen = true;
+    watcher.stop();
     const QCursor* cursor = QApplication::overrideCursor();
-    busy_was_modal_with_wait_cursor = busy_was_modal_with_wait_cursor &&
-                                      modal->windowModality() == Qt::ApplicationModal &&
-                                      cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+    busy_was_modal_with_wait_cursor = modal->windowModality() == Qt::ApplicationModal &&
+                                      cursor != nullptr && cursor->shape() == Qt::WaitCursor &&
+                                      modal->windowTitle() == QStringLiteral("Working…");
+    dialog_seen.release();
   });
   watcher.start(20);
-  click("convert_start_button");
-  watcher.stop();
+  const int answer = glyphkiln::run_busy(window_, QStringLiteral("Working…"), [&dialog_seen] {
+    dialog_seen.acquire();
+    return 42;
+  });
 
-  QVERIFY(busy_seen);
+  QCOMPARE(answer, 42);  // the handler runs to its end before returning
   QVERIFY(busy_was_modal_with_wait_cursor);
-  QVERIFY2(ticks > 10, "the event loop did not run while the font was encoded");
-  // The handler ran to its end before returning: the file is there, the
-  // folder opened, and the busy state is gone.
-  QCOMPARE(entries(out), QStringList{QStringLiteral("Slow.woff2")});
-  QTRY_COMPARE(opener_calls(), QStringList{out});
   QCOMPARE(QApplication::overrideCursor(), nullptr);
   QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
@@ -640,31 +561,11 @@ void TestFileTools::conversion_failure_is_told_once() {
                              ? QStringList{QStringLiteral("Sample.woff")}
                              : QStringList{});
   QCOMPARE(entries(out + QStringLiteral("/Sample.woff")), QStringList{});
-  QTest::qWait(kOpenerGraceMs);
-  QCOMPARE(opener_calls(), QStringList{});
+  QCOMPARE(opener_->opened_once_done(), QStringList{});
 }
 
 // ---------------------------------------------------------------------------
 // Base64
-
-void TestFileTools::base64_encodes_the_bytes_as_stored_data() {
-  QTest::addColumn<QByteArray>("bytes");
-  QTest::addColumn<QString>("text");
-  QTest::newRow("3 bytes give 4 characters, no padding") << QByteArray("abc") << "YWJj";
-  QTest::newRow("4 bytes give 8 characters ending ==") << QByteArray("abcd") << "YWJjZA==";
-  QTest::newRow("empty file gives empty text") << QByteArray() << "";
-  QTest::newRow("standard alphabet: + and /") << QByteArray("\xFB\xFF\xBF", 3) << "+/+/";
-}
-
-void TestFileTools::base64_encodes_the_bytes_as_stored() {
-  QFETCH(QByteArray, bytes);
-  QFETCH(QString, text);
-  const QString path = scratch_.filePath(QStringLiteral("bytes.bin"));
-  write_all(path, bytes);
-  const glyphkiln::Result<QString> encoded = glyphkiln::font_to_base64(path);
-  QVERIFY(encoded.ok());
-  QCOMPARE(*encoded, text);
-}
 
 // A 4 MB font as stored: the clipboard holds its Base64 on one line, while
 // the area shows it in lines of 76 characters, 64 lines to a paragraph.
@@ -757,6 +658,36 @@ void TestFileTools::copy_leaves_out_the_line_breaks_of_an_edited_text() {
   QCOMPARE(QApplication::clipboard()->text(), original.mid(Base64View::kLineLength - 4, 2) +
                                                   QStringLiteral("XY") +
                                                   original.mid(Base64View::kLineLength - 2, 6));
+}
+
+// The text stays when another font is chosen: the label beside it names the
+// font it was made from, and Copy says so when that is not the chosen one.
+void TestFileTools::base64_text_says_which_font_it_was_made_from() {
+  const QString first = place_font(kDejaVuTtf, QStringLiteral("A & <b>font.ttf"));
+  const QString second = place_font(kDejaVuWoff2, QStringLiteral("B.woff2"));
+  auto* source = window_->findChild<QLabel*>(QStringLiteral("base64_source"));
+  choose(first);
+  click("base64_get_button");
+  const QString text = QApplication::clipboard()->text();
+  QCOMPARE(source->text(), QStringLiteral("Base64 of ") + first);
+  QCOMPARE(source->textFormat(), Qt::PlainText);
+
+  choose(second);
+  QApplication::clipboard()->setText(QStringLiteral("sentinel"));
+  click("base64_copy_button");
+  QVERIFY(QApplication::clipboard()->text() == text);
+  QCOMPARE(source->text(), QStringLiteral("Base64 of ") + first);
+  QCOMPARE(dialogs_->message_texts(),
+           QStringList{QStringLiteral("Copied the Base64 text of %1, which is not the chosen font "
+                                      "%2. Get And Copy makes the text of the chosen font.")
+                           .arg(first, second)});
+
+  dialogs_->clear();
+  click("base64_get_button");
+  click("base64_copy_button");
+  QCOMPARE(source->text(), QStringLiteral("Base64 of ") + second);
+  QCOMPARE(QByteArray::fromBase64(QApplication::clipboard()->text().toLatin1()), read_all(second));
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
 }
 
 void TestFileTools::base64_read_failure_is_told_once() {

@@ -1,6 +1,7 @@
 // The Export tab's search field on the real window, offscreen: what each kind
-// of query finds, Enter from match to match, and that searching only ever
-// selects rows (no load, no check box touched).
+// of query finds, Enter from match to match, the pause it waits for while the
+// user types, and that searching only ever selects rows (no load, no check
+// box touched). What find_glyphs finds for each query is tst_find_glyphs'.
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "debian_fonts.h"
 #include "dialog_driver.h"
 #include "font_builder.h"
+#include "glyph_search_box.h"
 #include "main_window.h"
 
 using glyphkiln::test::DialogDriver;
@@ -30,6 +32,10 @@ enum : int {
   kSnowman2,   // U+26C4 SNOWMAN WITHOUT SNOW, "weather.alt"
   kRing1,      // no code point, "Ring.alt1"
   kRing2,      // no code point, "ring.alt2"
+  kSmallL,     // U+006C "l", on the way to "U+6C38"
+  kCapitalU,   // U+0055 "U", where "U+6C38" starts
+  kaacute,     // no code point, "aacute"
+  kAacute,     // no code point, "Aacute", after "aacute" in glyph order
 };
 
 glyphkiln::test::FontSpec search_font() {
@@ -41,11 +47,13 @@ glyphkiln::test::FontSpec search_font() {
                                                                  {U'\U0001F600', "u1F600"},
                                                                  {U'\u2603', "weather"},
                                                                  {U'\u26C4', "weather.alt"}});
-  for (const char* name : {"Ring.alt1", "ring.alt2"})
+  for (const char* name : {"Ring.alt1", "ring.alt2", "l", "U", "aacute", "Aacute"})
     spec.glyphs.push_back({name, 600, {rectangle(100, 0, 500, 700)}, {}});
   spec.cmap = glyphkiln::test::unicode_cmap({{0x20, kSpace},
                                              {0x41, kA},
+                                             {0x55, kCapitalU},
                                              {0x65, kE},
+                                             {0x6C, kSmallL},
                                              {0xA0, kSpace},
                                              {0x2603, kSnowman},
                                              {0x26C4, kSnowman2},
@@ -67,6 +75,8 @@ class TestGlyphSearch : public QObject {
   void query_finds_its_glyphs_data();
   void query_finds_its_glyphs();
   void enter_goes_to_the_next_match_and_wraps();
+  void typing_waits_for_a_pause_before_searching();
+  void typing_in_the_table_keeps_the_found_icon();
   void found_row_is_scrolled_to_the_middle();
   void search_never_loads_nor_checks();
   void load_runs_the_query_again_without_selecting();
@@ -84,6 +94,7 @@ class TestGlyphSearch : public QObject {
   DialogDriver* dialogs_ = nullptr;
   QTableView* table_ = nullptr;
   QLineEdit* field_ = nullptr;
+  GlyphSearchBox* box_ = nullptr;
 };
 
 void TestGlyphSearch::initTestCase() {
@@ -102,7 +113,8 @@ void TestGlyphSearch::init() {
   window_->show();
   table_ = window_->findChild<QTableView*>(QStringLiteral("table_view"));
   field_ = window_->findChild<QLineEdit*>(QStringLiteral("glyph_search"));
-  QVERIFY(table_ != nullptr && field_ != nullptr);
+  box_ = window_->findChild<GlyphSearchBox*>();
+  QVERIFY(table_ != nullptr && field_ != nullptr && box_ != nullptr);
 }
 
 void TestGlyphSearch::cleanup() {
@@ -118,10 +130,11 @@ void TestGlyphSearch::choose(const QString& path) {
   QCOMPARE(window_->fontPath(), path);
 }
 
-// As a paste: the whole query arrives at once.
+// As a paste followed by Enter, which runs the query without waiting.
 void TestGlyphSearch::search(const QString& query) {
   field_->clear();
   field_->insert(query);
+  QTest::keyClick(field_, Qt::Key_Return);
 }
 
 int TestGlyphSearch::current_row() const {
@@ -140,7 +153,7 @@ QString TestGlyphSearch::status() const {
 
 void TestGlyphSearch::query_finds_its_glyphs_data() {
   QTest::addColumn<QString>("query");
-  QTest::addColumn<QList<int>>("found");  // rows, in table order
+  QTest::addColumn<QList<int>>("found");  // rows, best first
   QTest::newRow("a character") << QStringLiteral("A") << QList<int>{kA};
   QTest::newRow("a CJK character") << QStringLiteral("永") << QList<int>{kYong};
   QTest::newRow("an astral character") << QStringLiteral("😀") << QList<int>{kGrin};
@@ -156,6 +169,12 @@ void TestGlyphSearch::query_finds_its_glyphs_data() {
       << QStringLiteral(" RING ") << QList<int>{kRing1, kRing2};
   QTest::newRow("part of a Unicode name")
       << QStringLiteral("snowman") << QList<int>{kSnowman, kSnowman2};
+  QTest::newRow("several words of a Unicode name, in any order")
+      << QStringLiteral("without snowman") << QList<int>{kSnowman2};
+  QTest::newRow("an exact glyph name ranks before the same name in another case")
+      << QStringLiteral("Aacute") << QList<int>{kAacute, kaacute};
+  QTest::newRow("an exact glyph name, the other way round")
+      << QStringLiteral("aacute") << QList<int>{kaacute, kAacute};
   QTest::newRow("a whole Unicode name, any case")
       << QStringLiteral("cjk unified ideograph-6c38") << QList<int>{kYong};
   QTest::newRow("Unicode name of a code point the table does not show")
@@ -170,7 +189,7 @@ void TestGlyphSearch::query_finds_its_glyphs() {
   QFETCH(QString, query);
   QFETCH(QList<int>, found);
   choose(font_path_);
-  QCOMPARE(table_->model()->rowCount(), 10);
+  QCOMPARE(table_->model()->rowCount(), 14);
   search(query);
   if (found.isEmpty()) {
     QCOMPARE(status(), QStringLiteral("No match"));
@@ -186,6 +205,7 @@ void TestGlyphSearch::query_finds_its_glyphs() {
 void TestGlyphSearch::enter_goes_to_the_next_match_and_wraps() {
   choose(font_path_);
   QTest::keyClicks(field_, QStringLiteral("ring"));
+  QTest::keyClick(field_, Qt::Key_Return);  // runs the query typed
   QCOMPARE(current_row(), int{kRing1});
   QTest::keyClick(field_, Qt::Key_Return);
   QCOMPARE(current_row(), int{kRing2});
@@ -202,11 +222,62 @@ void TestGlyphSearch::enter_goes_to_the_next_match_and_wraps() {
   table_->setCurrentIndex(table_->model()->index(kRing2, 3));
   QCOMPARE(status(), QStringLiteral("2 of 2"));
 
+  // Best first: the exact name, then the one in another case.
+  search(QStringLiteral("Aacute"));
+  QCOMPARE(current_row(), int{kAacute});
+  QTest::keyClick(field_, Qt::Key_Return);
+  QCOMPARE(current_row(), int{kaacute});
+  QCOMPARE(status(), QStringLiteral("2 of 2"));
+
   // Emptied: no label, and Enter leaves the selection where it is.
   field_->clear();
   QCOMPARE(status(), QString());
   QTest::keyClick(field_, Qt::Key_Return);
-  QCOMPARE(current_row(), int{kRing2});
+  QCOMPARE(current_row(), int{kaacute});
+}
+
+// On its way to "U+6C38" the query is "U", then "U+6C" (U+006C is "l"): the
+// table must not jump to either while the user types. The pause after the
+// last key runs the query, as Enter does at once.
+void TestGlyphSearch::typing_waits_for_a_pause_before_searching() {
+  choose(font_path_);
+  auto* pause = box_->findChild<QTimer*>(QStringLiteral("glyph_search_pause"));
+  QVERIFY(pause != nullptr);
+  for (const QChar key : QStringLiteral("U+6C38")) {
+    QTest::keyClick(field_, key.toLatin1());
+    QCOMPARE(selected_rows(), QList<int>{});
+    QVERIFY(box_->search_pending());
+  }
+  QTRY_COMPARE(current_row(), int{kYong});  // once the pause has run out
+  QVERIFY(!box_->search_pending());
+  QCOMPARE(status(), QStringLiteral("1 of 1"));
+
+  QTest::keyClick(field_, Qt::Key_Backspace);  // "U+6C3": no glyph, nothing moves
+  box_->run_pending_search();
+  QCOMPARE(status(), QStringLiteral("No match"));
+  QCOMPARE(current_row(), int{kYong});
+}
+
+// A found row is current on its Icon cell, whose display text is the glyph's
+// SVG document: keys typed in the table do not search that column (it built
+// every row's document for each key), and Ctrl+C still copies the document.
+void TestGlyphSearch::typing_in_the_table_keeps_the_found_icon() {
+  choose(font_path_);
+  search(QStringLiteral("A"));
+  QCOMPARE(current_row(), int{kA});
+  table_->setFocus();
+  QTest::keyClicks(table_, QStringLiteral("<s"));  // what every document starts with
+  QCOMPARE(current_row(), int{kA});
+  QCOMPARE(table_->currentIndex().column(), 1);
+  QTest::keyClick(table_, Qt::Key_C, Qt::ControlModifier);
+  const QString copied = QGuiApplication::clipboard()->text();
+  QVERIFY2(copied.startsWith(QStringLiteral("<svg")), qPrintable(copied));
+  QCOMPARE(copied, table_->currentIndex().data().toString());
+
+  // Type-ahead still works where it is cheap: on the Name column.
+  table_->setCurrentIndex(table_->model()->index(0, 3));
+  QTest::keyClicks(table_, QStringLiteral("weather"));
+  QCOMPARE(current_row(), int{kSnowman});
 }
 
 // DejaVu Sans has 6,253 rows, so the found one can sit mid-view. The view

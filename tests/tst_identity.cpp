@@ -19,6 +19,7 @@ const QString kVersion = QString::fromUtf8(glyphkiln::settings::kVersion);
 // The About box as it was on screen, read while it is open and then closed.
 struct AboutSeen {
   bool shown = false;
+  bool active_modal = false;  // the box the user is held in, not merely shown
   QString title;
   QString text;
   QSize icon_size;
@@ -26,14 +27,26 @@ struct AboutSeen {
   bool modal_over_window = false;
 };
 
+// The About box among the windows on screen, whichever is active: a box that
+// is shown but not the active modal widget is still closed here, so that the
+// trigger returns and the test fails at once rather than waiting forever.
+QMessageBox* about_box_on_screen() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    if (box != nullptr && box->isVisible()) return box;
+  }
+  return nullptr;
+}
+
 AboutSeen trigger_about(MainWindow& window) {
   QAction* about = window.findChild<QAction*>(QStringLiteral("about_action"));
   if (about == nullptr) return {};
   AboutSeen seen;
   QTimer::singleShot(0, &window, [&seen, &window] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
+    QMessageBox* box = about_box_on_screen();
+    if (box == nullptr) return;  // then nothing blocks the trigger either
     seen.shown = true;
+    seen.active_modal = box == QApplication::activeModalWidget();
     seen.title = box->windowTitle();
     seen.text = box->text();
     const QImage icon = box->iconPixmap().toImage();
@@ -41,7 +54,7 @@ AboutSeen trigger_about(MainWindow& window) {
     seen.icon_drawn =
         !icon.isNull() && qAlpha(icon.pixel(icon.width() / 2, icon.height() / 2)) == 255;
     seen.modal_over_window = box->parentWidget() == &window;
-    box->accept();
+    box->done(QMessageBox::Ok);
   });
   about->trigger();
   return seen;
@@ -76,6 +89,7 @@ void TestIdentity::about_box_shows_icon_name_and_version() {
   window.show();
   const AboutSeen about = trigger_about(window);
   QVERIFY(about.shown);
+  QVERIFY(about.active_modal);
   QCOMPARE(about.title, QStringLiteral("About Glyphkiln"));
   QVERIFY2(about.text.contains(QStringLiteral("Glyphkiln ") + kVersion), qPrintable(about.text));
   QVERIFY2(about.text.contains(QString::fromUtf8(glyphkiln::settings::kProductPageUrl)),

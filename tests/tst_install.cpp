@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QIcon>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QImage>
 #include <QProcess>
 #include <QSvgRenderer>
@@ -120,6 +122,8 @@ class TestInstall : public QObject {
   void manual_pages_format_without_warnings();
   void commands_answer_without_a_display_data();
   void commands_answer_without_a_display();
+  void package_build_takes_debians_optimisation_data();
+  void package_build_takes_debians_optimisation();
 
  private:
   QString installed(const QString& relative) const { return prefix_.filePath(relative); }
@@ -166,6 +170,10 @@ void TestInstall::desktop_entry_validates_and_opens_fonts() {
   QVERIFY(
       QFileInfo::exists(installed(QStringLiteral("bin/") + keys.value(QStringLiteral("TryExec")))));
   QCOMPARE(keys.value(QStringLiteral("Icon")), kAppId);
+  // A dock matches a running window to its entry by the window's X11 class,
+  // which Qt takes from the application name.
+  QCOMPARE(keys.value(QStringLiteral("StartupWMClass")),
+           QString::fromUtf8(glyphkiln::settings::kApplicationName));
   QStringList types = keys.value(QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts);
   types.sort();
   QCOMPARE(types,
@@ -295,6 +303,40 @@ void TestInstall::commands_answer_without_a_display() {
   const Run answer = run(installed(QStringLiteral("bin/") + program), {option}, without_display());
   QVERIFY2(answer.exit_code == 0, answer.err.constData());
   QVERIFY2(answer.out.startsWith(expected), answer.out.constData());
+}
+
+void TestInstall::package_build_takes_debians_optimisation_data() {
+  QTest::addColumn<QString>("build_options");  // DEB_BUILD_OPTIONS
+  QTest::addColumn<QString>("optimisation");   // the last -O flag a source is compiled with
+  QTest::newRow("Debian's default optimisation is the one used") << "" << "-O2";
+  QTest::newRow("noopt turns optimisation off") << "noopt" << "-O0";
+}
+
+// The package's configuration as scripts/package makes it, read back from
+// the compile commands: the compiler takes the last -O it is given.
+void TestInstall::package_build_takes_debians_optimisation() {
+  QFETCH(QString, build_options);
+  QFETCH(QString, optimisation);
+  QTemporaryDir build;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("DEB_BUILD_OPTIONS"), build_options);
+  const Run configure = run(QStringLiteral(GLYPHKILN_SOURCE_DIR "/scripts/package"),
+                            {QStringLiteral("--configure"), build.path()}, environment);
+  QVERIFY2(configure.exit_code == 0, (configure.out + configure.err).constData());
+
+  QFile commands(build.filePath(QStringLiteral("compile_commands.json")));
+  QVERIFY(commands.open(QIODevice::ReadOnly));
+  const QJsonArray entries = QJsonDocument::fromJson(commands.readAll()).array();
+  QVERIFY(!entries.isEmpty());
+  for (const QJsonValue& entry : entries) {
+    const QStringList words =
+        entry[QStringLiteral("command")].toString().split(u' ', Qt::SkipEmptyParts);
+    QString last;
+    for (const QString& word : words)
+      if (word.startsWith(QStringLiteral("-O"))) last = word;
+    QVERIFY2(last == optimisation, qPrintable(entry[QStringLiteral("file")].toString() +
+                                              QStringLiteral(": ") + last));
+  }
 }
 
 QTEST_MAIN(TestInstall)

@@ -604,8 +604,11 @@ void TestMainWindow::font_argument_is_the_one_path_data() {
   QTest::newRow("a relative path") << QStringList{"Font.ttf"} << "Font.ttf" << QString();
   QTest::newRow("an absolute path")
       << QStringList{"/usr/share/x.ttf"} << "/usr/share/x.ttf" << QString();
-  QTest::newRow("an option the toolkit left is not a path")
-      << QStringList{"-qmljsdebugger=port:1", "Font.ttf"} << "Font.ttf" << QString();
+  QTest::newRow("an option nobody knows is refused, not passed over")
+      << QStringList{"--verbose", "Font.ttf"} << QString() << "unknown option --verbose";
+  QTest::newRow("a single-dash option nobody knows is refused")
+      << QStringList{"Font.ttf", "-x"} << QString() << "unknown option -x";
+  QTest::newRow("a lone dash is a name") << QStringList{"-"} << "-" << QString();
   QTest::newRow("after --, a name starting with - is a path")
       << QStringList{"--", "-dash.ttf"} << "-dash.ttf" << QString();
   QTest::newRow("two paths") << QStringList{"a.ttf", "b.ttf"} << QString()
@@ -628,17 +631,23 @@ void TestMainWindow::program_starts_with_the_font_it_is_given_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QByteArray>("printed");  // on standard output, in full or until stopped
   QTest::addColumn<int>("exit_code");       // -1: still running, showing the window
+  QTest::addColumn<QByteArray>("refusal");  // on standard error, for exit code 2
   const QString folder = QFileInfo(small_font_).path();
   QTest::newRow("a font path, relative to where it starts")
       << QStringList{"-platform", "offscreen", "Small.ttf"}
-      << console_lines(QFileInfo(small_font_).size(), small_font_) << -1;
+      << console_lines(QFileInfo(small_font_).size(), small_font_) << -1 << QByteArray();
   QTest::newRow("a missing path: the lines, then the window's message")
       << QStringList{"-platform", "offscreen", "Missing.ttf"}
-      << console_lines(0, folder + QStringLiteral("/Missing.ttf")) << -1;
+      << console_lines(0, folder + QStringLiteral("/Missing.ttf")) << -1 << QByteArray();
   QTest::newRow("--version with a font: the version alone")
-      << QStringList{"--version", "Small.ttf"} << (name_and_version() + u'\n').toUtf8() << 0;
+      << QStringList{"--version", "Small.ttf"} << (name_and_version() + u'\n').toUtf8() << 0
+      << QByteArray();
   QTest::newRow("two fonts: refused before any window")
-      << QStringList{"-platform", "offscreen", "Small.ttf", "Other.ttf"} << QByteArray() << 2;
+      << QStringList{"-platform", "offscreen", "Small.ttf", "Other.ttf"} << QByteArray() << 2
+      << QByteArray("glyphkiln: give one font at a time (2 were given) (usage: glyphkiln [FONT]");
+  QTest::newRow("an unknown option: refused before any window, the font not opened")
+      << QStringList{"-platform", "offscreen", "--verbose", "Small.ttf"} << QByteArray() << 2
+      << QByteArray("glyphkiln: unknown option --verbose (usage: glyphkiln [FONT]");
 }
 
 // The real program: the toolkit takes its own options out, and the path
@@ -647,13 +656,12 @@ void TestMainWindow::program_starts_with_the_font_it_is_given() {
   QFETCH(QStringList, arguments);
   QFETCH(QByteArray, printed);
   QFETCH(int, exit_code);
+  QFETCH(QByteArray, refusal);
   const ProgramRun run = run_program(arguments, QFileInfo(small_font_).path(),
                                      exit_code == -1 ? printed : QByteArray());
   QCOMPARE(run.exit_code, exit_code);
   QVERIFY2(run.out.endsWith(printed), run.out.constData());
-  if (exit_code == 2)
-    QVERIFY2(run.err.contains("glyphkiln: give one font at a time (2 were given)"),
-             run.err.constData());
+  if (exit_code == 2) QVERIFY2(run.err.contains(refusal), run.err.constData());
 }
 
 void TestMainWindow::path_that_is_no_readable_file_is_told_once() {

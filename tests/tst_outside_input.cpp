@@ -1,13 +1,14 @@
 // Text that comes from the font file is data: name strings with markup are
-// shown as rich text (as the summary is defined), but can neither make the
-// window fetch anything nor open a link by themselves, and glyph names never
-// reach a file name.
+// shown as they are written, so they can neither make the window fetch
+// anything nor open a link by themselves, and glyph names never reach a file
+// name.
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "container.h"
@@ -56,8 +57,10 @@ void TestOutsideInput::markup_in_names_opens_and_fetches_nothing() {
   window.openFileDialog();
   QCOMPARE(dialogs.message_texts(), QStringList{});
   auto* summary = window.findChild<QLabel*>(QStringLiteral("font_info"));
-  QVERIFY(summary->text().contains(hostile));  // shown as the summary rules say
-  summary->grab();                             // laid out and painted
+  QTextDocument shown;
+  shown.setHtml(summary->text());
+  QVERIFY(shown.toPlainText().contains(hostile));  // letter for letter, no markup
+  summary->grab();                                 // laid out and painted
   QVERIFY(!summary->openExternalLinks());
   QCOMPARE(opened_, QStringList{});
 

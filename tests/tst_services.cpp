@@ -218,15 +218,16 @@ void TestServices::summary_data() {
                 {3, 1, 0x409, 2, "Regular", std::nullopt},
                 {3, 1, 0x409, 5, "Version 1.0", std::nullopt},
                 {3, 1, 0x411, 5, "second record of a name is ignored", std::nullopt},
-                {3, 1, 0x409, 8, "Maker\nCo", std::nullopt},
-                {3, 1, 0x409, 13, "Free", std::nullopt}};
+                {3, 1, 0x409, 8, "Ann Smith <ann@example.com> & Co\nMaker", std::nullopt},
+                {3, 1, 0x409, 13, "Free: <https://example.org/OFL>", std::nullopt}};
   full.os2->weight = 700;
-  QTest::newRow("every entry in order; no designer; markup and line feeds kept as they are")
+  QTest::newRow("every entry in order; no designer; markup shown as written, line feeds kept")
       << full
       << QStringLiteral(
-             "<b>Copyright</b>: (c) Someone<br><b>Font Name</b>: Sample <i>Sans</i><br>"
+             "<b>Copyright</b>: (c) Someone<br><b>Font Name</b>: Sample &lt;i&gt;Sans&lt;/i&gt;<br>"
              "<b>Version</b>: Version 1.0<br><b>Designer</b>: None<br><b>Style</b>: Regular<br>"
-             "<b>Vendor</b>: Maker\nCo<br><b>License</b>: Free<br><b>Weight</b>: 700<br>"
+             "<b>Vendor</b>: Ann Smith &lt;ann@example.com&gt; &amp; Co<br>Maker<br>"
+             "<b>License</b>: Free: &lt;https://example.org/OFL&gt;<br><b>Weight</b>: 700<br>"
              "<b>Ascent</b>: 800<br><b>Descent</b>: -200<br><b>Line Gap</b>: 90<br>"
              "<b>Height</b>: 1090<br>");
 

@@ -488,8 +488,7 @@ void TestWebTab::cancel_leaves_no_css_naming_a_missing_file() {
   QVERIFY(find<QLabel>("web_result")->text().startsWith(QStringLiteral("Cancelled")));
   QVERIFY(files_under(folder) == before);
   QCOMPARE(kit_folder_problem(folder), QString());
-  QTest::qWait(FakeOpener::kGraceMs);
-  QCOMPARE(opener_->opened(), QStringList{});
+  QCOMPARE(opener_->opened_once_done(), QStringList{});
   QVERIFY(!find<QPushButton>("web_copy_css_button")->isEnabled());
 }
 

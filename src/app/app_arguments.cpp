@@ -11,6 +11,8 @@ glyphkiln::Result<std::optional<QString>> font_argument(const QStringList& argum
       options_ended = true;
     else if (options_ended || !argument.startsWith(QLatin1Char('-')) || argument.size() == 1)
       paths << argument;
+    else
+      return glyphkiln::Failure{"unknown option " + argument.toStdString()};
   }
   if (paths.isEmpty()) return std::optional<QString>();
   if (paths.size() > 1)

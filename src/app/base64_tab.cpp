@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QTextDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -42,6 +43,11 @@ void MainWindow::initBase64UI() {
   auto* copy_rule = new QPushButton(tr("Copy As @font-face"), page);
   copy_rule->setObjectName(QStringLiteral("base64_font_face_button"));
   get_row->addWidget(copy_rule);
+  base64_source_label = new QLabel(page);
+  base64_source_label->setObjectName(QStringLiteral("base64_source"));
+  base64_source_label->setTextFormat(Qt::PlainText);  // a path is never markup
+  base64_source_label->setWordWrap(true);
+  layout->addWidget(base64_source_label);
   base64_text_edit = new Base64View(page);
   base64_text_edit->setObjectName(QStringLiteral("base64_text_edit"));
   layout->addWidget(base64_text_edit);
@@ -82,14 +88,26 @@ void MainWindow::onGetBase64() {
   std::optional<glyphkiln::BusyScope> busy;
   if (text->size() > kBusyShowChars) busy.emplace(this, tr("Showing the Base64 text…"));
   base64_text_edit->set_base64(*text);
+  base64_source = font_source();
+  base64_title = font_title;
+  base64_source_label->setText(tr("Base64 of %1").arg(base64_title));
   onCopyBase64();
 }
 
 // The area's copy gives the one line, without the line breaks it shows. An
 // empty area selects nothing, and copy() then leaves the clipboard as it was.
+// The text stays when another font is chosen, so a copy of it then says
+// whose it is: pasted into a style sheet for the chosen font, it would
+// silently be another font.
 void MainWindow::onCopyBase64() {
   base64_text_edit->selectAll();
   base64_text_edit->copy();
+  const bool of_chosen_font = base64_source.path == font_path && base64_source.face == font_face;
+  if (base64_source.path.isEmpty() || of_chosen_font || base64_text_edit->document()->isEmpty())
+    return;
+  show_message_box(tr("Copied the Base64 text of %1, which is not the chosen font %2. "
+                      "Get And Copy makes the text of the chosen font.")
+                       .arg(base64_title, font_title));
 }
 
 // One rule a style sheet can take as it is; the descriptors and its text

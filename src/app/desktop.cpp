@@ -16,6 +16,9 @@ void show_message_box(const QString& message) {
   // toolkit, so every caller gets the same box whatever window it runs from.
   QMessageBox box;
   box.setWindowTitle(QCoreApplication::translate("Desktop", "Message"));
+  // Plain text: a message quotes file names and the font's own strings,
+  // which a file named "<h1>odd.ttf" must not turn into markup.
+  box.setTextFormat(Qt::PlainText);
   box.setText(message);
   box.setIcon(QMessageBox::Information);
   box.setStandardButtons(QMessageBox::Ok);

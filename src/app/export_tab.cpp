@@ -159,6 +159,22 @@ class SummaryArea final : public QScrollArea {
   }
 };
 
+// The glyph table's view. Its type-ahead is off on the Icon column, whose
+// display text is the glyph's SVG document: matching a typed letter there
+// built every row's document, some 176 ms a key on a 49,000-glyph font, and
+// no document starts with a letter anyway. Tab leaves the table, as between
+// any other widgets, rather than walking it cell by cell through 65,535 rows;
+// the arrow keys move in it.
+class GlyphTableView final : public QTableView {
+ public:
+  explicit GlyphTableView(QWidget* parent) : QTableView(parent) { setTabKeyNavigation(false); }
+
+  void keyboardSearch(const QString& search) override {
+    if (currentIndex().column() == kIconColumn) return;
+    QTableView::keyboardSearch(search);
+  }
+};
+
 QLabel* sidebar_label(const QString& rich_text, const QString& name, QWidget* parent) {
   auto* label = new QLabel(rich_text, parent);
   label->setObjectName(name);
@@ -213,7 +229,7 @@ void MainWindow::initFirstUI() {
   auto* table_layout = new QVBoxLayout(table_pane);
   model = new QStandardItemModel(0, 4, this);
   model->setHorizontalHeaderLabels({tr("Check"), tr("Icon"), tr("Unicode"), tr("Name")});
-  table_view = new QTableView(table_pane);
+  table_view = new GlyphTableView(table_pane);
   table_view->setObjectName(QStringLiteral("table_view"));
   table_view->setModel(model);
   table_view->verticalHeader()->setDefaultSectionSize(50);
@@ -275,12 +291,14 @@ void MainWindow::initFirstUI() {
 // consistently. The font then replaces the one the selection opened, which
 // goes with the old rows: one decoded copy stays in memory. Everything that
 // can fail happens before the table is touched, so a file that is no longer
-// a readable font leaves the table and the checked glyphs as they were.
+// a readable font leaves the table and the checked glyphs as they were, and
+// a load that failed counts as not done: the next visit to the tab tries it
+// again.
 void MainWindow::render_data() {
-  render_font_path = font_path;
-  render_font_face = font_face;
   glyphkiln::FontPtr opened = open_font(font_source(), tr("Cannot load the glyphs of %1"));
   if (!opened) return;
+  render_font_path = font_path;
+  render_font_face = font_face;
   font_info->setText(glyphkiln::summary_text(glyphkiln::get_font_info(*opened)));
 
   clear_glyphs();
@@ -318,16 +336,15 @@ void MainWindow::load_font_glyph() {
 // a label naming it: "Export Selected Glyphs" would write the old glyphs
 // under the new file's name. The table is emptied and counts as showing no
 // file, so that opening the Export tab fills it where the file is small.
-// The very file the table shows, chosen again, keeps it as it is.
+// The very file the table shows, chosen again, keeps it as it is; a load
+// that fails leaves the table showing no file.
 void MainWindow::load_after_selection(qint64 size) {
-  if (get_current_tab_index() == 0 && size < large_file_threshold) {
-    render_data();
-  } else if (!table_shows_chosen_font()) {
-    clear_glyphs();
-    font_info->clear();
-    render_font_path.clear();
-    render_font_face.reset();
-  }
+  if (get_current_tab_index() == 0 && size < large_file_threshold) render_data();
+  if (table_shows_chosen_font()) return;
+  clear_glyphs();
+  font_info->clear();
+  render_font_path.clear();
+  render_font_face.reset();
 }
 
 void MainWindow::tab_changed(int index) {

@@ -33,7 +33,7 @@ constexpr char kHelp[] =
     "\n"
     "exit codes:\n"
     "  0  the window was closed, or the help or the version was shown\n"
-    "  2  more than one font was given\n";
+    "  2  an unknown option, or more than one font, was given\n";
 
 // The answer to --help or --version, when the command line asks for one.
 // Read from the raw arguments before the application object exists, so that

@@ -80,8 +80,11 @@ QString face_row(const glyphkiln::FaceNames& names, std::uint32_t index) {
 // turn bold, nor a face named so. Alone they are plain text (the label's
 // automatic format would take them for rich text); with the warning the
 // whole text is rich, so they are escaped there.
-void show_path(QLabel* label, const QString& path, const QString& face_name, qint64 size) {
-  const QString shown = face_name.isEmpty() ? path : path + QStringLiteral(" \u2014 ") + face_name;
+QString font_title_of(const QString& path, const QString& face_name) {
+  return face_name.isEmpty() ? path : path + QStringLiteral(" \u2014 ") + face_name;
+}
+
+void show_path(QLabel* label, const QString& shown, qint64 size) {
   if (size <= MainWindow::large_file_threshold) {
     label->setTextFormat(Qt::PlainText);
     label->setText(shown);
@@ -220,8 +223,11 @@ void MainWindow::select_font(const QString& path) {
   if (!chosen) return;
   font_path = path;
   font_face = chosen->face;
-  font = std::move(chosen->font);
-  show_path(filePath, path, chosen->face_name, size);
+  // The table showing this very font keeps the opening its rows draw from:
+  // taking the new one too would hold two decoded copies of one file.
+  if (!table_shows_chosen_font()) font = std::move(chosen->font);
+  font_title = font_title_of(path, chosen->face_name);
+  show_path(filePath, font_title, size);
   load_after_selection(size);
   refresh_web_tab();
 }

@@ -149,6 +149,9 @@ class MainWindow : public QMainWindow {
   QString font_path;
   // Which face of the collection at font_path; none for a single font.
   std::optional<std::uint32_t> font_face;
+  // The chosen font as the path label names it: the path, and after it the
+  // name of the face of a collection.
+  QString font_title;
   glyphkiln::FontPtr font;
   // The font_path the glyph table was last filled for; empty again once a
   // new font that is not loaded at once has emptied it. With it the face,
@@ -171,4 +174,9 @@ class MainWindow : public QMainWindow {
   Base64View* base64_text_edit = nullptr;
   QLabel* base64_note = nullptr;
   WebTab* web_tab = nullptr;  // its widgets and state, owned by the window (web_tab.cpp)
+  // Which font the Base64 text was made from, as the label beside it says:
+  // the text stays when another font is chosen. Empty path: none yet.
+  glyphkiln::FontSource base64_source{QString()};
+  QString base64_title;
+  QLabel* base64_source_label = nullptr;
 };

@@ -43,11 +43,27 @@ FontSummary get_font_info(const Font& font) {
   return summary;
 }
 
+namespace {
+
+// A value is the font's own text: "Ann Smith <ann@example.com>" or a
+// licence's "<https://...>" must show as written, not vanish as unknown
+// tags. Its line breaks become the rich text's, which would otherwise fold
+// them into spaces.
+QString rich_value(const QString& value) {
+  QString escaped = value.toHtmlEscaped();
+  escaped.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+  escaped.replace(u'\n', QStringLiteral("<br>"));
+  escaped.replace(u'\r', QStringLiteral("<br>"));
+  return escaped;
+}
+
+}  // namespace
+
 QString summary_text(const FontSummary& summary) {
   QString text;
   for (const SummaryEntry& entry : summary)
     text += QStringLiteral("<b>") + entry.key + QStringLiteral("</b>: ") +
-            entry.value.value_or(QStringLiteral("None")) + QStringLiteral("<br>");
+            rich_value(entry.value.value_or(QStringLiteral("None"))) + QStringLiteral("<br>");
   return text;
 }
 

@@ -23,8 +23,9 @@ using FontSummary = std::vector<SummaryEntry>;
 Result<FontSummary> get_font_info(const QString& font_path);
 FontSummary get_font_info(const Font& font);
 
-// "<b>Key</b>: value<br>" for each entry, values as they are (the label reads
-// them as rich text), "None" for an absent one.
+// "<b>Key</b>: value<br>" for each entry, "None" for an absent one. The
+// values are escaped, so that the label shows them as the font has them,
+// and each of their line breaks is a "<br>".
 QString summary_text(const FontSummary& summary);
 
 }  // namespace glyphkiln

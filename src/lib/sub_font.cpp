@@ -1,6 +1,7 @@
 #include "sub_font.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -43,6 +44,17 @@ void pass_on(const QByteArray& errors) {
   if (errors.isEmpty()) return;
   std::fwrite(errors.constData(), 1, static_cast<std::size_t>(errors.size()), stderr);
   std::fflush(stderr);
+}
+
+// What tells a file written by the run from an older file of the same name,
+// which must not pass for the output of a tool that ended well without
+// writing: the tool puts a new file in place of the old, so its birth time
+// changes where the file system keeps one, and its modification time
+// everywhere. Empty for no file.
+QList<QDateTime> file_stamp(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists()) return {};
+  return {info.birthTime(), info.lastModified()};
 }
 
 }  // namespace
@@ -135,6 +147,7 @@ Result<QStringList> sub_font(const FontSource& source, const QString& text,
   QStringList arguments{source.path, QStringLiteral("--text=") + subset_character_set(text),
                         QStringLiteral("--output-file=") + targetName};
   if (source.face) arguments << QStringLiteral("--face-index=%1").arg(*source.face);
+  const QList<QDateTime> before = file_stamp(targetName);
   process.start(tool, arguments);
   if (!process.waitForStarted(-1))
     return Failure{"the subsetting command " + tool.toStdString() +
@@ -147,7 +160,8 @@ Result<QStringList> sub_font(const FontSource& source, const QString& text,
     return Failure{std::string("the subsetting command ") + kSubsetToolName + " crashed"};
   if (process.exitCode() != 0)
     return Failure{tool_reason(errors, process.exitCode()).toStdString()};
-  if (!QFileInfo::exists(targetName))
+  const QList<QDateTime> after = file_stamp(targetName);
+  if (after.isEmpty() || after == before)
     return Failure{std::string("the subsetting command ") + kSubsetToolName +
                    " ended without writing the output file"};
   return tool_warnings(errors);

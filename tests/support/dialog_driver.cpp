@@ -141,7 +141,7 @@ void DialogDriver::handle_face_dialog(QDialog* dialog) {
 
 void DialogDriver::handle_message_box(QMessageBox* box) {
   messages_.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                    box->parentWidget() != nullptr});
+                    box->parentWidget() != nullptr, box->textFormat()});
   QMessageBox::StandardButton wanted = QMessageBox::Ok;
   if (!buttons_.empty()) {
     wanted = buttons_.front();

@@ -39,6 +39,7 @@ class DialogDriver : public QObject {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     bool has_parent = false;
+    Qt::TextFormat text_format = Qt::AutoText;
   };
 
   // A file or folder dialog as it was when shown, for checks of the call.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 namespace glyphkiln::test {
 namespace {
@@ -15,6 +16,19 @@ constexpr char kScript[] =
     "part=$(mktemp \"$calls/.part.XXXXXX\") || exit 1\n"
     "printf '%s\\0' \"$@\" >\"$part\"\n"
     "mv \"$part\" \"$calls/$(date +%s%N)-$$\"\n";
+
+// Whether a process runs with `script` among its arguments: the shell that
+// runs it ("/bin/sh SCRIPT FOLDER"), or a command it started with it.
+bool script_running(const QString& script) {
+  const QByteArray wanted = QFile::encodeName(script);
+  const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+  for (const QString& pid : processes) {
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly)) continue;  // not a process, or gone
+    if (cmdline.readAll().split('\0').contains(wanted)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -51,6 +65,15 @@ QList<QStringList> FakeOpener::calls() const {
     calls << arguments;
   }
   return calls;
+}
+
+QStringList FakeOpener::opened_once_done() const {
+  // Generous: an opener ends within milliseconds, but a loaded machine may
+  // not give it a turn for a while.
+  const QString script = bin_.filePath(QStringLiteral("xdg-open"));
+  if (!QTest::qWaitFor([&script] { return !script_running(script); }, 120'000))
+    qFatal("the fake xdg-open %s did not end", qPrintable(script));
+  return opened();
 }
 
 QStringList FakeOpener::opened() const {

@@ -5,10 +5,11 @@
 // command's, say) can be given too.
 //
 // The window starts the opener detached and does not wait for it, so a call
-// may be recorded a little after the handler returns: check with QTRY_COMPARE,
-// and give a call that should not happen a moment to show (kGraceMs). Each
-// object records into a folder of its own, so a late call from an earlier
-// test cannot land in a later test's record.
+// may be recorded a little after the handler returns: check a call that
+// should happen with QTRY_COMPARE, and that none happened with
+// calls_once_done(), which waits for every opener already started to end.
+// Each object records into a folder of its own, so a late call from an
+// earlier test cannot land in a later test's record.
 
 #include <QByteArray>
 #include <QList>
@@ -20,9 +21,6 @@ namespace glyphkiln::test {
 
 class FakeOpener {
  public:
-  // Long enough for a wrongly started opener to have recorded its call.
-  static constexpr int kGraceMs = 300;
-
   explicit FakeOpener(const QString& then_on_path = {});
   ~FakeOpener();
   FakeOpener(const FakeOpener&) = delete;
@@ -36,6 +34,11 @@ class FakeOpener {
   QList<QStringList> calls() const;
   // The first argument of every call: the folders it was asked to open.
   QStringList opened() const;
+  // opened(), once every opener started so far has recorded its call and
+  // ended. The window starts the opener with QProcess::startDetached, which
+  // returns once the opener runs, so a call made before this is asked for is
+  // a process here until it has recorded itself: no wait is a guess.
+  QStringList opened_once_done() const;
 
  private:
   QTemporaryDir bin_;
