@@ -423,6 +423,13 @@ double tier(std::size_t rank, bool main_sequence) {
   return 12.0;
 }
 
+// At most this many characters in a frequency slice. A slice's 'cmap'
+// format 4 subtable must stay under 64 KB; HarfBuzz 6.0 spans scattered
+// characters with segments whose glyph ID arrays cover the gaps between
+// them, and fails to subset at all past that (Droid Sans Fallback failed at
+// 3,860 ideographs in frequency order, and at 7,120 in code point order).
+constexpr std::size_t kMaxCodePoints = 3'000;
+
 // Cuts `sequence` into slices "prefix-1", "prefix-2"... in its order, each
 // as large as tier() lets a slice starting at its place grow. Estimates
 // each from the glyphs' lengths and the share the substitutions' forms add
@@ -446,7 +453,8 @@ void cut_sequence(const std::vector<Ranked>& sequence, const std::string& prefix
   for (std::size_t rank = 0; rank < sequence.size(); ++rank) {
     const double glyph = model.of_glyph(sequence[rank].glyph, closure);
     const double limit = tier(rank - slice.code_points.size(), main_sequence) * static_cast<double>(target);
-    if (!slice.code_points.empty() && bytes + glyph > limit) close();
+    if (!slice.code_points.empty() && (bytes + glyph > limit || slice.code_points.size() >= kMaxCodePoints))
+      close();
     slice.code_points += sequence[rank].c;
     bytes += glyph;
   }
