@@ -282,7 +282,7 @@ void TestFileTools::tabs_hold_their_widgets_and_texts() {
               .endsWith(QStringLiteral("/blog/base64")));
   QVERIFY(link->openExternalLinks());
   QVERIFY(link->wordWrap());
-  QCOMPARE(qobject_cast<QLabel*>(base64[4])->text(), QString());  // the @font-face note
+  QCOMPARE(qobject_cast<QLabel*>(base64[5])->text(), QString());  // the @font-face note
 }
 
 void TestFileTools::guarded_buttons_need_a_font_data() {

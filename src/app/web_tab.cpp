@@ -14,8 +14,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +28,11 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
+#include "busy_task.h"
 #include "desktop.h"
 #include "font_face_css.h"
 #include "kit_documents.h"
@@ -155,6 +158,12 @@ class KitChild {
     QObject::connect(&process_, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
       if (e == QProcess::FailedToStart) loop.quit();
     });
+#if defined(Q_OS_UNIX)
+    // The kit keeps every core busy for minutes on a CJK face; a lower
+    // priority lets the window's thread take a core the moment it has
+    // something to paint, while the kit still gets every idle cycle.
+    process_.setChildProcessModifier([] { [[maybe_unused]] const int niceness = ::nice(10); });
+#endif
     process_.start(tool, arguments);
     dialog_.show();
     loop.exec();
@@ -188,7 +197,9 @@ class KitChild {
     KitRun run;
     for (const QString& line : lines_)
       if (line.startsWith(warning)) run.warnings << line.mid(warning.size());
-    if (cancelled_) return run.end = KitRun::End::Cancelled, run;
+    // A cancel that came as the kit ended leaves a whole kit: it is taken.
+    const bool written = process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    if (cancelled_ && !written) return run.end = KitRun::End::Cancelled, run;
     if (process_.error() == QProcess::FailedToStart) {
       run.reason = MainWindow::tr("%1 could not be started: %2").arg(tool, process_.errorString());
       return run;
@@ -237,14 +248,16 @@ void remove_unreferenced_new_fonts(const QString& folder, const QStringList& bef
   }
 }
 
-// The CSS file the manifest names, else the name the kit gives the family.
-QString kit_css_name(const QString& folder, const QString& family) {
-  QFile manifest(folder + QLatin1Char('/') + glyphkiln::kKitManifestName);
-  if (manifest.open(QIODevice::ReadOnly)) {
-    const QString css = QJsonDocument::fromJson(manifest.readAll())[QStringLiteral("css")].toString();
-    if (!css.isEmpty() && !css.contains(QLatin1Char('/'))) return css;
-  }
-  return glyphkiln::css_file_name(family);
+// The kit the tab's options ask for: the font it shows, then the other
+// styles checked.
+glyphkiln::WebKitRequest request_of(const WebTab& w, const QString& folder) {
+  glyphkiln::WebKitRequest request{{w.path}, w.face, w.slicing->currentData().toString(),
+                                   w.woff->isChecked(), w.display->currentText(),
+                                   w.family->text(), folder};
+  for (int row = 1; row < w.styles->count(); ++row)
+    if (w.styles->item(row)->checkState() == Qt::Checked)
+      request.fonts << w.styles->item(row)->data(Qt::UserRole).toString();
+  return request;
 }
 
 }  // namespace
@@ -348,8 +361,13 @@ void MainWindow::refresh_web_tab() {
   w.own_family = descriptors ? descriptors->family : QString();
   w.family->setText(w.own_family);
 
+  // Reading every font of a folder of CJK collections takes some tenths of
+  // a second; the window keeps painting meanwhile.
+  const std::vector<glyphkiln::FamilyFont> styles = glyphkiln::run_busy(
+      this, tr("Looking for the family's styles…"),
+      [source = font_source(), chosen = w.font] { return glyphkiln::family_fonts(source, *chosen); });
   w.styles->clear();
-  for (const glyphkiln::FamilyFont& style : glyphkiln::family_fonts(font_source(), *w.font)) {
+  for (const glyphkiln::FamilyFont& style : styles) {
     QString text = style.style + QStringLiteral(" — ") + QFileInfo(style.path).fileName();
     if (font_face) text += tr(" (face %1)").arg(*font_face);
     auto* item = new QListWidgetItem(text, w.styles);
@@ -410,12 +428,7 @@ void MainWindow::make_web_kit() {
         what, tr("the command glyphkiln-kit is neither beside the program nor on PATH")));
     return;
   }
-  glyphkiln::WebKitRequest request{{font_path}, font_face,
-                                   w.slicing->currentData().toString(), w.woff->isChecked(),
-                                   w.display->currentText(), w.family->text(), folder};
-  for (int row = 1; row < w.styles->count(); ++row)
-    if (w.styles->item(row)->checkState() == Qt::Checked)
-      request.fonts << w.styles->item(row)->data(Qt::UserRole).toString();
+  const glyphkiln::WebKitRequest request = request_of(w, folder);
   const QString family = request.family.trimmed().isEmpty() ? w.own_family : request.family.trimmed();
   const QString css_name = glyphkiln::css_file_name(family);
   const QStringList fonts_before = font_files(folder);
@@ -434,7 +447,7 @@ void MainWindow::make_web_kit() {
     return;
   }
   w.kit_folder = folder;
-  w.kit_css = kit_css_name(folder, family);
+  w.kit_css = css_name;
   w.copy_css->setEnabled(true);
   w.preview->setEnabled(true);
   QString text = run.summary;

@@ -1,0 +1,260 @@
+// The Web tab as a user meets it, on the real window:
+//   bench_web_tab [FONT FACE] [--runs=N] [--screenshots=DIR]
+// (default: the Noto Sans CJK SC face of fonts-noto-cjk). Reports
+// - web_plan: the planner alone on the face (median of N), by frequency;
+// - web_font_chosen: the font chosen on another tab (opened);
+// - web_tab_shown: the Web tab brought into view with that font: its
+//   family looked for in its folder, its plan shown;
+// - web_plan_shown: the slicing changed to frequency in the tab until its
+//   table holds the new plan (median of N);
+// - web_kit_event_gap: "Make Web Kit" on the whole face, with the longest
+//   gap between two turns of the window's event loop while the progress
+//   dialog follows the kit (a timer asks for a turn every 5 ms), the most
+//   processor time the window's thread spent between two turns (what the
+//   window itself did; the rest of a gap is the wait for a core on a busy
+//   machine), and the longest gap over the whole click, folder dialog
+//   included; its seconds are the kit's.
+// Goals: each plan under 0.1 s, the longest gap under 0.1 s.
+// With --screenshots (run it under xvfb-run, QT_QPA_PLATFORM=xcb), the
+// screen is saved with the tab's plan, with the progress dialog half-way,
+// and Chromium's shot of the kit's preview page.
+#include <time.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "dialog_driver.h"
+#include "fake_opener.h"
+#include "font_file.h"
+#include "main_window.h"
+#include "slice_plan.h"
+#include "subset_font.h"
+#include "test_paths.h"
+
+using glyphkiln::bench::median;
+using glyphkiln::bench::number;
+using glyphkiln::bench::report;
+
+namespace {
+
+constexpr int kConvertTab = 2, kWebTab = 4;
+constexpr int kSlicingAuto = 0, kSlicingScript = 2, kSlicingFrequency = 3;
+
+struct Options {
+  QString font = QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  int face = 2;
+  int runs = 5;
+  QString screenshots;
+};
+
+Options parse(const QStringList& arguments) {
+  Options options;
+  QStringList positional;
+  for (const QString& argument : arguments.mid(1)) {
+    if (argument.startsWith(QStringLiteral("--runs=")))
+      options.runs = std::max(1, argument.mid(7).toInt());
+    else if (argument.startsWith(QStringLiteral("--screenshots=")))
+      options.screenshots = argument.mid(14);
+    else
+      positional << argument;
+  }
+  if (!positional.isEmpty()) options.font = positional[0];
+  options.face = positional.size() > 1 ? positional[1].toInt() : (positional.isEmpty() ? 2 : -1);
+  return options;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// This thread's processor time: on a shared, busy machine a gap between two
+// turns of the loop can be a wait for a core, which the wall time counts and
+// this does not.
+double cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void save_screen(const Options& options, const QString& name) {
+  if (options.screenshots.isEmpty()) return;
+  // Under a real X server the window paints from expose events, which
+  // come in over a few turns of the loop.
+  QEventLoop settle;
+  QTimer::singleShot(500, &settle, &QEventLoop::quit);
+  settle.exec();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  screen->grabWindow(0).save(options.screenshots + QLatin1Char('/') + name);
+}
+
+// The planner alone, as the tab calls it, on the face as the window holds it.
+double plan_seconds(const Options& options) {
+  auto file = glyphkiln::FontFile::read(options.font);
+  if (!file) return -1;
+  auto font = file->open(options.face >= 0 ? std::optional<std::uint32_t>(options.face) : std::nullopt);
+  if (!font) return -1;
+  auto source = glyphkiln::subset::open_source((*font)->sfnt(), std::nullopt);
+  if (!source) return -1;
+  glyphkiln::SlicePlanOptions plan_options;
+  plan_options.slicing = glyphkiln::Slicing::Frequency;
+  std::size_t slices = 0;
+  std::vector<double> cpu;
+  const double seconds = glyphkiln::bench::median_seconds(options.runs, [&] {
+    const double cpu_start = cpu_seconds();
+    auto plan = glyphkiln::plan_slices(**source, plan_options);
+    cpu.push_back(cpu_seconds() - cpu_start);
+    slices = plan ? plan->slices.size() : 0;
+  });
+  report("web_plan", options.font.toStdString(), seconds,
+         "\"cpu_seconds\": " + number(median(cpu)) + ", \"slices\": " + std::to_string(slices) +
+             ", \"goal_seconds\": 0.1");
+  return seconds;
+}
+
+void plan_shown_seconds(const Options& options, MainWindow& window) {
+  auto* slicing = window.findChild<QComboBox*>(QStringLiteral("web_slicing"));
+  auto* plan = window.findChild<QTreeWidget*>(QStringLiteral("web_plan"));
+  std::vector<double> times, cpu;
+  for (int run = 0; run < options.runs; ++run) {
+    slicing->setCurrentIndex(kSlicingScript);
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = cpu_seconds();
+    slicing->setCurrentIndex(kSlicingFrequency);
+    cpu.push_back(cpu_seconds() - cpu_start);
+    times.push_back(seconds_since(start));
+  }
+  report("web_plan_shown", options.font.toStdString(), median(times),
+         "\"cpu_seconds\": " + number(median(cpu)) + ", \"rows\": " + std::to_string(plan->topLevelItemCount()) + ", \"goal_seconds\": 0.1");
+}
+
+// Every turn of the event loop while the kit is made; the longest wait
+// between two is what a user would feel as the window not answering.
+void kit_event_gap(const Options& options, MainWindow& window,
+                   glyphkiln::test::DialogDriver& dialogs, const QString& folder) {
+  window.findChild<QComboBox*>(QStringLiteral("web_slicing"))->setCurrentIndex(kSlicingAuto);
+  QElapsedTimer since_turn;
+  qint64 longest_ms = 0, longest_in_kit_ms = 0, turns_in_kit = 0, gaps_over_goal = 0;
+  double cpu_at_turn = cpu_seconds(), longest_busy = 0;
+  bool half_way_saved = false, was_in_kit = false;
+  QTimer turns;
+  turns.setInterval(5);
+  QObject::connect(&turns, &QTimer::timeout, [&] {
+    const qint64 gap = since_turn.restart();
+    const double cpu = cpu_seconds();
+    longest_ms = std::max(longest_ms, gap);
+    auto* progress = window.findChild<QProgressDialog*>(QStringLiteral("web_kit_progress"));
+    const bool in_kit = progress != nullptr && progress->isVisible();
+    if (in_kit && was_in_kit) {
+      longest_in_kit_ms = std::max(longest_in_kit_ms, gap);
+      ++turns_in_kit;
+      if (gap > 100) ++gaps_over_goal;
+      longest_busy = std::max(longest_busy, cpu - cpu_at_turn);
+    }
+    was_in_kit = in_kit;
+    cpu_at_turn = cpu;
+    if (!half_way_saved && progress && progress->maximum() > 0 &&
+        progress->value() >= progress->maximum() / 2) {
+      half_way_saved = true;
+      save_screen(options, QStringLiteral("web-progress-half-way.png"));
+      since_turn.restart();  // the shot is the benchmark's own pause
+      cpu_at_turn = cpu_seconds();
+    }
+  });
+  dialogs.answer_folder_dialog(folder);
+  since_turn.start();
+  turns.start();
+  const auto start = std::chrono::steady_clock::now();
+  window.findChild<QPushButton*>(QStringLiteral("web_make_button"))->click();
+  const double seconds = seconds_since(start);
+  turns.stop();
+  const QStringList fonts = QDir(folder + QStringLiteral("/fonts")).entryList(QDir::Files);
+  report("web_kit_event_gap", options.font.toStdString(), seconds,
+         "\"longest_gap_seconds\": " + number(static_cast<double>(longest_in_kit_ms) / 1000.0) +
+             ", \"longest_busy_between_turns_seconds\": " + number(longest_busy) +
+             ", \"turns\": " + std::to_string(turns_in_kit) +
+             ", \"gaps_over_goal\": " + std::to_string(gaps_over_goal) +
+             ", \"longest_gap_with_dialogs_seconds\": " +
+             number(static_cast<double>(longest_ms) / 1000.0) +
+             ", \"files\": " + std::to_string(fonts.size()) + ", \"goal_gap_seconds\": 0.1" +
+             ", \"messages\": " + std::to_string(dialogs.messages().size()));
+}
+
+void preview_screenshot(const Options& options, const QString& folder) {
+  if (options.screenshots.isEmpty()) return;
+  QTemporaryDir profile;
+  QProcess chromium;
+  chromium.setStandardOutputFile(QProcess::nullDevice());
+  chromium.setStandardErrorFile(QProcess::nullDevice());
+  chromium.start(QStringLiteral("/usr/bin/chromium"),
+                    {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
+                     QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                     QStringLiteral("--user-data-dir=") + profile.path(),
+                     QStringLiteral("--window-size=1100,1400"),
+                     QStringLiteral("--virtual-time-budget=15000"),
+                     QStringLiteral("--screenshot=") + options.screenshots +
+                         QStringLiteral("/web-preview.png"),
+                     QUrl::fromLocalFile(folder + QStringLiteral("/preview.html")).toString()});
+  chromium.waitForFinished(120'000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const Options options = parse(QCoreApplication::arguments());
+  if (!QFileInfo::exists(options.font)) {
+    std::fprintf(stderr, "bench_web_tab: %s is missing\n", qPrintable(options.font));
+    return 1;
+  }
+  if (plan_seconds(options) < 0) {
+    std::fprintf(stderr, "bench_web_tab: cannot plan %s\n", qPrintable(options.font));
+    return 1;
+  }
+  // glyphkiln-kit found on PATH after a fake file manager, as in the tests.
+  glyphkiln::test::FakeOpener opener(QStringLiteral(GLYPHKILN_SUBSET_TOOL_DIR));
+  glyphkiln::test::DialogDriver dialogs;
+  MainWindow window;
+  window.resize(900, 900);
+  window.show();
+  // The font chosen on the Convert tab, which does nothing with it, then
+  // the Web tab brought into view: its family looked for in the font's
+  // folder and its plan shown.
+  auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabs"));
+  tabs->setCurrentIndex(kConvertTab);
+  if (options.face >= 0) dialogs.answer_face_dialog(options.face);
+  const auto chosen = std::chrono::steady_clock::now();
+  window.select_font(options.font);
+  report("web_font_chosen", options.font.toStdString(), seconds_since(chosen));
+  const auto shown = std::chrono::steady_clock::now();
+  tabs->setCurrentIndex(kWebTab);
+  report("web_tab_shown", options.font.toStdString(), seconds_since(shown),
+         "\"styles\": " +
+             std::to_string(window.findChild<QListWidget*>(QStringLiteral("web_styles"))->count()));
+  window.findChild<QComboBox*>(QStringLiteral("web_slicing"))->setCurrentIndex(kSlicingAuto);
+  save_screen(options, QStringLiteral("web-tab-plan.png"));
+  plan_shown_seconds(options, window);
+
+  QTemporaryDir folder;
+  kit_event_gap(options, window, dialogs, folder.path());
+  preview_screenshot(options, folder.path());
+  return dialogs.messages().isEmpty() ? 0 : 1;
+}
