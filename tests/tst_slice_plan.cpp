@@ -124,6 +124,7 @@ class TestSlicePlan : public QObject {
   void frequencyFollowsTheFacesRegion();
   void estimatesAgreeWithRealSlices_data();
   void estimatesAgreeWithRealSlices();
+  void everySliceCanBeSubset();
   void refusesWhenNothingAskedForIsMapped();
 };
 
@@ -356,6 +357,27 @@ void TestSlicePlan::estimatesAgreeWithRealSlices() {
   QVERIFY2(ratio > 0.5 && ratio < 2.0,
            qPrintable(QStringLiteral("estimated %1 bytes, the WOFF2 slice has %2")
                           .arg(slice->estimated_bytes).arg(woff2->size())));
+}
+
+// Droid Sans Fallback's rare ideographs are small composites, so a slice of
+// their estimated size holds thousands; past about 3,800 scattered ones the
+// slice's cmap no longer fits HarfBuzz 6.0's format 4 subtable and the
+// subset fails, taking the whole kit with it.
+void TestSlicePlan::everySliceCanBeSubset() {
+  const Opened opened = open_font(test::kDroidSansFallback.path());
+  QVERIFY(opened.source);
+  for (std::size_t target : {std::size_t{50'000}, std::size_t{150'000}}) {
+    SlicePlanOptions options;
+    options.slicing = Slicing::Frequency;
+    options.target_bytes = target;
+    const auto plan = plan_slices(*opened.source, options);
+    QVERIFY(plan);
+    for (const PlannedSlice& slice : plan->slices) {
+      const auto subset = subset::make_subset(*opened.source, slice.code_points);
+      QVERIFY2(subset, (slice.label + ", " + std::to_string(slice.code_points.size()) +
+                        " characters: " + subset.reason()).c_str());
+    }
+  }
 }
 
 void TestSlicePlan::refusesWhenNothingAskedForIsMapped() {
