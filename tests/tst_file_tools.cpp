@@ -455,7 +455,8 @@ void TestFileTools::filter_warning_is_told_in_one_box_instead_of_the_folder() {
       dialogs_->message_texts(),
       QStringList{QStringLiteral("Wrote the subset of %1 to %2/Sample-min.ttf, but none of the "
                                  "characters is in the font, so the subset has glyphs for "
-                                 "none of them.")
+                                 "none of them.\nthe 'kern' table was left out: it holds "
+                                 "nothing for the kept glyphs.")
                       .arg(font, out)});
   QCOMPARE(entries(out), QStringList{QStringLiteral("Sample-min.ttf")});
   QTest::qWait(kOpenerGraceMs);

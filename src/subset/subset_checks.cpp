@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cff_table.h"
+#include "charstrings.h"
 #include "kern_table.h"
 #include "svg_table.h"
 
@@ -156,6 +157,11 @@ Status check_cff(const Font& font, std::uint32_t glyphs) {
     // OTS refuses CFF tables with a single CharString ("Failed to parse Top
     // DICT Data"), and so do the browsers that run it.
     if (*count < 2) return Failure{the(cff_tag) + " holds .notdef only, which browsers refuse"};
+    if (cff_tag != tag("CFF ")) continue;
+    const std::optional<std::vector<std::uint32_t>> cut = glyphs_cut_short(*table);
+    if (cut && !cut->empty())
+      return Failure{the(cff_tag) + " has a CharString cut short, for glyph " +
+                     std::to_string(cut->front())};
   }
   return Done{};
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base_table.h"
+#include "charstrings.h"
 #include "collection.h"
 #include "font.h"
 #include "harfbuzz_subset.h"
@@ -382,6 +383,26 @@ ByteBuffer serialize(hb_face_t* subset) {
 constexpr std::array<std::uint32_t, 7> kVariationTables = {
     tag("fvar"), tag("gvar"), tag("avar"), tag("HVAR"), tag("VVAR"), tag("MVAR"), tag("cvar")};
 
+// HarfBuzz 6.0 writes a CharString longer than it reads (10,000 operators
+// and operands, subroutines included) cut short, and OTS refuses the whole
+// 'CFF ' table for it; such glyphs get their source CharStrings back.
+Status restore_cut_charstrings(hb_face_t* subset, const SourceFont& source, const GlyphMap& map) {
+  BlobPtr cff(hb_face_reference_table(subset, tag("CFF ")));
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(cff.get(), &length);
+  const Bytes table(reinterpret_cast<const std::uint8_t*>(data), length);
+  const std::optional<std::vector<std::uint32_t>> cut = glyphs_cut_short(table);
+  if (length == 0 || !cut || cut->empty()) return Done{};
+  const std::optional<Bytes> source_cff = source.directory.table(source.sfnt, tag("CFF "));
+  if (!source_cff) return Failure{"HarfBuzz wrote a 'CFF ' table the font does not have"};
+  Result<ByteBuffer> restored = restore_charstrings(table, *source_cff, map, *cut);
+  if (!restored)
+    return Failure{"HarfBuzz cut short the CharString of glyph " + std::to_string(cut->front()) +
+                   ", and it could not be written whole: " + restored.reason()};
+  hb_face_builder_add_table(subset, tag("CFF "), make_blob(std::move(restored).value()).get());
+  return Done{};
+}
+
 struct SubsetSfnt {
   ByteBuffer sfnt;
   std::vector<std::string> warnings;
@@ -408,6 +429,8 @@ Result<SubsetSfnt> make_subset_sfnt(const SourceFont& source, const std::u32stri
 
   add_rebuilt_table(subset.get(), source, tag("kern"), subset_kern, *map, warnings);
   add_rebuilt_table(subset.get(), source, tag("SVG "), subset_svg, *map, warnings);
+  if (Status restored = restore_cut_charstrings(subset.get(), source, *map); !restored)
+    return Failure{restored.reason()};
   ensure_cmap(subset.get(), plan, planned->request.characters);
   ByteBuffer sfnt = serialize(subset.get());
   if (sfnt.empty()) return Failure{"HarfBuzz produced an empty font"};
