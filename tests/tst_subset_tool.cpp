@@ -217,6 +217,7 @@ class TestSubsetTool : public QObject {
   void no_mapped_character_still_gives_a_font_browsers_accept();
   void tables_left_out_are_named_data();
   void tables_left_out_are_named();
+  void table_harfbuzz_refuses_is_named_as_damaged();
   void damaged_result_is_refused_and_old_file_kept_data();
   void damaged_result_is_refused_and_old_file_kept();
   void awkward_arguments_reach_the_tool_whole_data();
@@ -599,6 +600,24 @@ void TestSubsetTool::tables_left_out_are_named() {
   for (const QString& table : gone) QVERIFY2(!tables.contains(table), qPrintable(table));
   for (const char* kept : {"glyf", "GSUB", "GPOS", "name"})
     QVERIFY2(tables.contains(QLatin1String(kept)) || gone.contains(QLatin1String(kept)), kept);
+}
+
+// HarfBuzz's sanitizer sets the offset of a class definition that lies
+// outside 'GDEF' to nothing, and HarfBuzz then writes no 'GDEF' at all: no
+// list of the tables HarfBuzz drops says so, the directories do. (OTS
+// refuses such a source; the subset, without the table, it accepts.)
+void TestSubsetTool::table_harfbuzz_refuses_is_named_as_damaged() {
+  const ByteBuffer font = altered(read_bytes(kDejaVuTtf), [](std::vector<TableData>& tables) {
+    put_u16(find_table(tables, tag("GDEF"))->data, 4, 0xFFF0);  // glyphClassDef
+  });
+  const QString input = dir_.filePath(QStringLiteral("gdef-outside.ttf"));
+  QVERIFY(write_file(input, font));
+  const QString output = dir_.filePath(QStringLiteral("gdef-outside-min.ttf"));
+  const Run result = run_tool(input, QStringLiteral("AVATAR"), output);
+  QVERIFY2(result.exit_code == 0, result.err.constData());
+  QCOMPARE(warnings(result.err),
+           QStringList{"the 'GDEF' table was left out: HarfBuzz's sanitizer refuses it as damaged"});
+  VERIFY_OTS_ACCEPTS(output);
 }
 
 void TestSubsetTool::damaged_result_is_refused_and_old_file_kept_data() {

@@ -17,10 +17,14 @@ constexpr std::uint8_t kLongIntOperand = 29;
 constexpr std::uint8_t kHStem = 1, kVStem = 3, kCallSubr = 10, kReturn = 11, kEndChar = 14,
                        kHStemHm = 18, kHintMask = 19, kCntrMask = 20, kVStemHm = 23,
                        kShortInt = 28, kCallGSubr = 29;
-// OTS's limits: subroutines nest at most 10 deep (Technical Note #5177,
-// Appendix B); a CharString walk is capped so a loop of calls ends.
+// Subroutines nest at most 10 deep (Technical Note #5177, Appendix B). The
+// bytes walked are capped, as calls can repeat a subroutine many times at
+// each level: per CharString far above the longest glyph seen (30 KB of
+// CharString and its subroutines, in a colour flag font), and per table,
+// beyond which the walk gives up rather than take minutes on a hostile one.
 constexpr int kMaxNesting = 10;
-constexpr std::size_t kMaxWalkedBytes = std::size_t{16} << 20;
+constexpr std::size_t kMaxWalkedBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxTableWalkedBytes = std::size_t{256} << 20;
 
 using Items = std::vector<Bytes>;
 
@@ -153,7 +157,9 @@ std::int32_t bias(std::size_t count) {
 // there with every call replaced by the subroutine's body.
 class Walker {
  public:
-  Walker(const Cff& cff, ByteBuffer* out) : cff_(cff), out_(out) {}
+  // `budget`, when given, counts down the bytes a whole table may walk.
+  Walker(const Cff& cff, ByteBuffer* out, std::size_t* budget = nullptr)
+      : cff_(cff), out_(out), budget_(budget) {}
 
   // True once 'endchar' is reached; false with failed() when the
   // CharString or a subroutine ends early or is damaged, false alone when a
@@ -162,6 +168,7 @@ class Walker {
     Reader reader(charstring);
     for (std::uint8_t b0 = 0; reader.read(b0);) {
       if (++walked_ > kMaxWalkedBytes) return fail();
+      if (budget_ != nullptr && (*budget_ == 0 || --*budget_ == 0)) return fail();
       const std::size_t start = reader.offset() - 1;
       if (b0 == kShortInt || b0 >= 32) {
         if (!operand(reader, b0)) return fail();
@@ -242,6 +249,7 @@ class Walker {
 
   const Cff& cff_;
   ByteBuffer* out_;
+  std::size_t* budget_;
   std::vector<Value> stack_;
   std::size_t stems_ = 0;
   std::size_t walked_ = 0;
@@ -266,9 +274,11 @@ std::optional<std::vector<std::uint32_t>> glyphs_cut_short(Bytes cff) {
   Result<Cff> read = read_cff(cff);
   if (!read) return std::nullopt;
   std::vector<std::uint32_t> cut;
+  std::size_t budget = kMaxTableWalkedBytes;
   for (std::size_t glyph = 0; glyph < read->charstrings.size(); ++glyph) {
-    Walker walker(*read, nullptr);
+    Walker walker(*read, nullptr, &budget);
     if (!walker.walk(read->charstrings[glyph])) cut.push_back(static_cast<std::uint32_t>(glyph));
+    if (budget == 0) return std::nullopt;
   }
   return cut;
 }

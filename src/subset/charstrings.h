@@ -16,7 +16,8 @@
 namespace glyphkiln::subset {
 
 // The glyphs of `cff` whose CharStrings end before 'endchar'; nothing when
-// the table is CID-keyed or not one we read (the other checks speak of it).
+// the table is CID-keyed, not one we read (the other checks speak of it) or
+// too costly to walk to the end.
 std::optional<std::vector<std::uint32_t>> glyphs_cut_short(Bytes cff);
 
 // `subset_cff` (HarfBuzz's subset of `source_cff`) with the CharStrings of
