@@ -55,7 +55,9 @@ QByteArray read_all(const QString& path) {
 // their end points swapped (5, then 2): every byte of the glyph is where a
 // sound glyph has it, but a reader that takes each contour's size as the
 // 16-bit difference of its end points sees 65,533 points in the second.
-ByteBuffer falling_contours_font() {
+// `maxp_glyphs` overrides the glyph count in 'maxp' (the WOFF2 encoder reads
+// as many glyphs as 'loca' has offsets for).
+ByteBuffer falling_contours_font(std::uint16_t maxp_glyphs = 2) {
   test::FontSpec spec = test::simple_font({});
   const test::Contour triangle = {{0, 0}, {400, 0}, {200, 600}};
   spec.glyphs.resize(1);
@@ -70,8 +72,10 @@ ByteBuffer falling_contours_font() {
   const Bytes loca = directory.table(font, tag("loca")).value();
   const std::size_t glyph = std::size_t{loca[4]} << 24 | std::size_t{loca[5]} << 16 |
                             std::size_t{loca[6]} << 8 | loca[7];  // long offsets
-  for (TableData& table : tables)
+  for (TableData& table : tables) {
     if (table.tag == tag("glyf")) std::swap(table.data[glyph + 11], table.data[glyph + 13]);
+    if (table.tag == tag("maxp")) table.data[5] = static_cast<std::uint8_t>(maxp_glyphs);
+  }
   return build_sfnt(directory.flavor(), std::move(tables));
 }
 
@@ -189,6 +193,10 @@ void TestConvertFont::failure_names_its_step_and_keeps_the_target_data() {
   QTest::newRow("glyph whose contour end points fall, refused before the WOFF2 encoder")
       << place(QStringLiteral("falling.ttf"), falling_contours_font()) << Container::Woff2
       << false << Step::Convert
+      << "the font's glyph 1 is damaged: its contour end points do not rise (2 after 5)";
+  QTest::newRow("such a glyph past the count in 'maxp', which the encoder reads all the same")
+      << place(QStringLiteral("falling-uncounted.ttf"), falling_contours_font(1))
+      << Container::Woff2 << false << Step::Convert
       << "the font's glyph 1 is damaged: its contour end points do not rise (2 after 5)";
   QTest::newRow("target name taken by a folder")
       << ttf << Container::Woff << true << Step::Write << "";

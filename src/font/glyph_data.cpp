@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::size_t kGlyphHeaderSize = 10;  // numberOfContours and the bounding box
 constexpr std::size_t kIndexToLocFormatOffset = 50;  // in 'head'
-constexpr std::size_t kNumGlyphsOffset = 4;          // in 'maxp'
 
 // Simple glyph flags (OpenType 'glyf').
 constexpr std::uint8_t kXShort = 0x02;
@@ -97,25 +96,27 @@ Status check_glyph(Bytes glyph) {
 struct GlyphTables {
   Bytes glyf, loca;
   bool long_offsets = false;
-  std::uint16_t glyph_count = 0;
+  std::size_t glyph_count = 0;
 };
 
+// The glyphs as the WOFF2 encoder reads them: as many as 'loca' has
+// offsets for, whatever 'maxp' counts, in the offset size the low byte of
+// indexToLocFormat gives.
 Result<GlyphTables> glyph_tables(Bytes sfnt, const SfntDirectory& directory) {
   GlyphTables tables;
   const std::optional<Bytes> glyf = directory.table(sfnt, tag("glyf"));
   const std::optional<Bytes> loca = directory.table(sfnt, tag("loca"));
   const std::optional<Bytes> head = directory.table(sfnt, tag("head"));
-  const std::optional<Bytes> maxp = directory.table(sfnt, tag("maxp"));
-  if (!loca || !head || !maxp) return Failure{"the font has 'glyf' without 'loca', 'head' or 'maxp'"};
-  Reader head_reader(*head), maxp_reader(*maxp);
-  std::int16_t format = 0;
-  if (!head_reader.seek(kIndexToLocFormatOffset) || !head_reader.read(format))
+  if (!loca || !head) return Failure{"the font has 'glyf' without 'loca' or 'head'"};
+  Reader head_reader(*head);
+  std::uint8_t format = 0;
+  if (!head_reader.seek(kIndexToLocFormatOffset + 1) || !head_reader.read(format))
     return Failure{"the font's 'head' table is truncated"};
-  if (!maxp_reader.seek(kNumGlyphsOffset) || !maxp_reader.read(tables.glyph_count))
-    return Failure{"the font's 'maxp' table is truncated"};
   tables.glyf = *glyf;
   tables.loca = *loca;
   tables.long_offsets = format != 0;
+  const std::size_t offset_size = tables.long_offsets ? 4 : 2;
+  tables.glyph_count = loca->size() < offset_size ? 0 : loca->size() / offset_size - 1;
   return tables;
 }
 
@@ -135,7 +136,7 @@ Status check_glyph_data(Bytes sfnt, const SfntDirectory& directory) {
   };
   std::uint32_t start = 0;
   if (!next_offset(start)) return Failure{"the font's 'loca' table is too short for its glyphs"};
-  for (std::uint32_t glyph = 0; glyph < tables->glyph_count; ++glyph) {
+  for (std::size_t glyph = 0; glyph < tables->glyph_count; ++glyph) {
     std::uint32_t end = 0;
     if (!next_offset(end)) return Failure{"the font's 'loca' table is too short for its glyphs"};
     if (end < start || end > tables->glyf.size())

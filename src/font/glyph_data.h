@@ -9,9 +9,10 @@
 
 namespace glyphkiln {
 
-// Each glyph of the font's 'glyf' table is whole: its contour end points
-// rise, and its flags, coordinates, instructions and components all lie
-// inside the glyph's own bytes. A font without 'glyf' passes.
+// Each glyph of the font's 'glyf' table, as many as 'loca' has offsets for,
+// is whole: its contour end points rise, and its flags, coordinates,
+// instructions and components all lie inside the glyph's own bytes. A font
+// without 'glyf' passes.
 //
 // The WOFF2 encoder (woff2 1.0.2) sizes each contour from the difference of
 // two end points in 16 bits, so a falling end point makes a contour of some
