@@ -43,8 +43,11 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "container.h"
+#include "sfnt.h"
 #include "dialog_driver.h"
 #include "fake_opener.h"
+#include "font_builder.h"
 #include "font_to_base64.h"
 #include "main_window.h"
 
@@ -146,6 +149,51 @@ std::string stem_of(const std::string& font) {
 
 // ---------------------------------------------------------------------------
 // subset
+
+// A face like those the fuzzers found in collections: glyph 1 holds 160
+// one-point contours whose end points fall one by one (65,534, 65,533, ...),
+// a glyph of under a kilobyte. woff2 1.0.2 sizes each contour from the
+// 16-bit difference of its end points, so it would see some 65,000 points in
+// each and set aside over 100 MB before failing; the glyph check refuses the
+// face first. Goal: under 2 s and 300 MB.
+glyphkiln::ByteBuffer runaway_face() {
+  using namespace glyphkiln;
+  test::FontSpec spec = test::simple_font({});
+  spec.glyphs.resize(1);
+  spec.glyphs.push_back({"A", 500, std::vector<test::Contour>(160, test::Contour{{0, 0}}), {}});
+  const ByteBuffer font = test::build_font(spec);
+  const SfntDirectory directory = SfntDirectory::parse(font).value();
+  std::vector<TableData> tables;
+  for (const TableEntry& entry : directory.entries()) {
+    const Bytes data = directory.table(font, entry.tag).value();
+    tables.push_back({entry.tag, ByteBuffer(data.begin(), data.end())});
+  }
+  const Bytes loca = directory.table(font, tag("loca")).value();
+  const std::size_t glyph = std::size_t{loca[4]} << 24 | std::size_t{loca[5]} << 16 |
+                            std::size_t{loca[6]} << 8 | loca[7];  // long offsets
+  for (TableData& table : tables) {
+    if (table.tag != tag("glyf")) continue;
+    for (std::size_t i = 0; i < 160; ++i) {
+      const auto end = static_cast<std::uint16_t>(65534 - i);
+      table.data[glyph + 10 + 2 * i] = static_cast<std::uint8_t>(end >> 8);
+      table.data[glyph + 11 + 2 * i] = static_cast<std::uint8_t>(end);
+    }
+  }
+  return build_sfnt(directory.flavor(), std::move(tables));
+}
+
+void bench_runaway_glyph(int runs) {
+  const glyphkiln::ByteBuffer face = runaway_face();
+  bool refused = false;
+  const double seconds = glyphkiln::bench::median_seconds(
+      runs, [&] { refused = !glyphkiln::encode_woff2(face); });
+  std::printf(
+      "{\"bench\": \"convert_woff2_runaway_glyph\", \"tool\": \"glyphkiln\", \"font\": "
+      "\"runaway-face\", \"seconds\": %.4f, \"peak_rss_mb\": %.1f, \"input_bytes\": %zu, "
+      "\"refused\": %s}\n",
+      seconds, glyphkiln::bench::peak_rss_mb(), face.size(), refused ? "true" : "false");
+  std::fflush(stdout);
+}
 
 void bench_subset(const std::vector<std::string>& fonts, int runs, const std::string& scratch) {
   const std::string text = "--text=" + file_text(bench_fonts() + "/text-cjk3500.txt");
@@ -365,6 +413,8 @@ int main(int argc, char** argv) {
   char self[4096] = {};
   if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 1;
 
+  // First, while the process is small, so that its peak memory is its own.
+  if (only.empty() || only == "runaway") bench_runaway_glyph(runs);
   if (only.empty() || only == "subset") bench_subset(fonts, runs, dir);
   if (only.empty() || only == "convert") bench_convert(self, fonts, runs, dir);
   if (only.empty() || only == "base64")

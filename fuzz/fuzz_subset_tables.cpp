@@ -1,4 +1,5 @@
-// The tables glyphkiln-subset reads itself, on arbitrary bytes. The first
+// The tables glyphkiln-subset reads itself, and the glyph check before the
+// WOFF2 encoder, on arbitrary bytes. The first
 // byte picks the reader; for the subsetters the next two give how many
 // glyphs the font has, and the kept glyphs are every third of them. What our
 // subsetters write must pass our own checks.
@@ -6,7 +7,9 @@
 
 #include "base_table.h"
 #include "cff_table.h"
+#include "charstrings.h"
 #include "font.h"
+#include "glyph_data.h"
 #include "kern_table.h"
 #include "subset_checks.h"
 #include "svg_table.h"
@@ -35,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   const Bytes table(data + 3, size - 3);
   const std::uint32_t glyph_count = static_cast<std::uint32_t>(data[1] << 8 | data[2]) + 1;
-  switch (data[0] % 6) {
+  switch (data[0] % 8) {
     case 0:
       subset_and_check(table, glyph_count, subset_kern, check_kern);
       break;
@@ -57,6 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)check_glyph_counts(**font);
         (void)check_tables_load(**font);
       }
+      break;
+    case 6: {
+      // The CharString walk, and CharStrings written out with their
+      // subroutines into a table of their own.
+      const std::optional<std::vector<std::uint32_t>> cut = glyphs_cut_short(table);
+      if (cut && !cut->empty()) (void)restore_charstrings(table, table, every_third(glyph_count), *cut);
+      break;
+    }
+    case 7:
+      // The glyph check that runs before the WOFF2 encoder.
+      if (Result<SfntDirectory> directory = SfntDirectory::parse(table))
+        (void)check_glyph_data(table, *directory);
       break;
   }
   return 0;

@@ -14,6 +14,7 @@
 #include "convert_font.h"
 #include "debian_fonts.h"
 #include "font_builder.h"
+#include "sfnt.h"
 
 using namespace glyphkiln;
 using Step = ConvertFailure::Step;
@@ -48,6 +49,34 @@ QJsonObject facts_without_flavor(const QString& path, QString* flavor) {
 QByteArray read_all(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A two-glyph font whose glyph 1 has two contours of three points with
+// their end points swapped (5, then 2): every byte of the glyph is where a
+// sound glyph has it, but a reader that takes each contour's size as the
+// 16-bit difference of its end points sees 65,533 points in the second.
+// `maxp_glyphs` overrides the glyph count in 'maxp' (the WOFF2 encoder reads
+// as many glyphs as 'loca' has offsets for).
+ByteBuffer falling_contours_font(std::uint16_t maxp_glyphs = 2) {
+  test::FontSpec spec = test::simple_font({});
+  const test::Contour triangle = {{0, 0}, {400, 0}, {200, 600}};
+  spec.glyphs.resize(1);
+  spec.glyphs.push_back({"A", 500, {triangle, triangle}, {}});
+  const ByteBuffer font = test::build_font(spec);
+  const SfntDirectory directory = SfntDirectory::parse(font).value();
+  std::vector<TableData> tables;
+  for (const TableEntry& entry : directory.entries()) {
+    const Bytes data = directory.table(font, entry.tag).value();
+    tables.push_back({entry.tag, ByteBuffer(data.begin(), data.end())});
+  }
+  const Bytes loca = directory.table(font, tag("loca")).value();
+  const std::size_t glyph = std::size_t{loca[4]} << 24 | std::size_t{loca[5]} << 16 |
+                            std::size_t{loca[6]} << 8 | loca[7];  // long offsets
+  for (TableData& table : tables) {
+    if (table.tag == tag("glyf")) std::swap(table.data[glyph + 11], table.data[glyph + 13]);
+    if (table.tag == tag("maxp")) table.data[5] = static_cast<std::uint8_t>(maxp_glyphs);
+  }
+  return build_sfnt(directory.flavor(), std::move(tables));
 }
 
 }  // namespace
@@ -159,6 +188,16 @@ void TestConvertFont::failure_names_its_step_and_keeps_the_target_data() {
   QTest::newRow("source has no tables")
       << place(QStringLiteral("empty.ttf"), ByteBuffer{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
       << Container::Woff << false << Step::Read << "the font has no tables";
+  // woff2 1.0.2 would set aside memory for the points such contours claim
+  // and fail only after; browsers refuse the glyph too.
+  QTest::newRow("glyph whose contour end points fall, refused before the WOFF2 encoder")
+      << place(QStringLiteral("falling.ttf"), falling_contours_font()) << Container::Woff2
+      << false << Step::Convert
+      << "the font's glyph 1 is damaged: its contour end points do not rise (2 after 5)";
+  QTest::newRow("such a glyph past the count in 'maxp', which the encoder reads all the same")
+      << place(QStringLiteral("falling-uncounted.ttf"), falling_contours_font(1))
+      << Container::Woff2 << false << Step::Convert
+      << "the font's glyph 1 is damaged: its contour end points do not rise (2 after 5)";
   QTest::newRow("target name taken by a folder")
       << ttf << Container::Woff << true << Step::Write << "";
 }

@@ -29,6 +29,7 @@
 #include "fake_opener.h"
 #include "font_builder.h"
 #include "main_window.h"
+#include "sub_font.h"
 
 using glyphkiln::test::DialogDriver;
 using glyphkiln::test::FakeOpener;
@@ -114,6 +115,7 @@ class TestFileTools : public QObject {
   void guarded_buttons_need_a_font_data();
   void guarded_buttons_need_a_font();
 
+  void filter_gives_the_tool_three_whole_arguments_data();
   void filter_gives_the_tool_three_whole_arguments();
   void filter_writes_the_subset_with_the_real_tool();
   void filter_warning_is_told_in_one_box_instead_of_the_folder();
@@ -306,23 +308,40 @@ void TestFileTools::guarded_buttons_need_a_font() {
 // ---------------------------------------------------------------------------
 // Filter
 
-// A fake tool records its arguments (NUL-separated) and working directory,
-// and writes the output file, as the caller expects of it.
+void TestFileTools::filter_gives_the_tool_three_whole_arguments_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("option");  // how the characters reach the tool
+  QTest::newRow("a text that fits one argument goes as --text=")
+      << QStringLiteral("Hello,  World\n") << QStringLiteral("--text=");
+  // Linux refuses one argument over 128 KiB ("Argument list too long").
+  QString many;
+  for (char32_t c = 0x20000; c < 0x20000 + 46000; ++c) many += QString::fromUcs4(&c, 1);
+  QTest::newRow("46,000 characters go in a file, as --text-file=")
+      << QStringLiteral("Hello,  World\n") + many << QStringLiteral("--text-file=");
+}
+
+// A fake tool records its arguments (NUL-separated), the characters it was
+// given in a file, and its working directory, and writes the output file,
+// as the caller expects of it.
 void TestFileTools::filter_gives_the_tool_three_whole_arguments() {
+  QFETCH(QString, text);
+  QFETCH(QString, option);
   const QString fake = make_folder(QStringLiteral("fake-tool"));
   const QString args_log = scratch_.filePath(QStringLiteral("tool.args"));
+  const QString text_log = scratch_.filePath(QStringLiteral("tool.text"));
   const QString cwd_log = scratch_.filePath(QStringLiteral("tool.cwd"));
-  write_script(
-      fake + QStringLiteral("/glyphkiln-subset"),
-      QStringLiteral("printf '%s\\0' \"$@\" > '%1'\npwd > '%2'\n: > \"${3#--output-file=}\"\n")
-          .arg(args_log, cwd_log));
+  QFile::remove(text_log);
+  write_script(fake + QStringLiteral("/glyphkiln-subset"),
+               QStringLiteral("printf '%s\\0' \"$@\" > '%1'\n"
+                              "case \"$2\" in --text-file=*) cp \"${2#--text-file=}\" '%2';; esac\n"
+                              "pwd > '%3'\n: > \"${3#--output-file=}\"\n")
+                   .arg(args_log, text_log, cwd_log));
   use_tool_dir(fake);
   const QString font = place_font(kDejaVuTtf, QStringLiteral("My Font.ttf"));
   const QString out = make_folder(QStringLiteral("out $dir;&"));
   choose(font);
 
-  window_->findChild<QTextEdit*>(QStringLiteral("tab2_text_edit"))
-      ->setPlainText(QStringLiteral("Hello,  World\n"));
+  window_->findChild<QTextEdit*>(QStringLiteral("tab2_text_edit"))->setPlainText(text);
   dialogs_->answer_folder_dialog(out);
   click("filter_start_button");
 
@@ -330,10 +349,10 @@ void TestFileTools::filter_gives_the_tool_three_whole_arguments() {
   const QList<QByteArray> args = read_all(args_log).split('\0');
   QCOMPARE(args.size(), 4);  // three arguments, each ended by a NUL
   QCOMPARE(QString::fromUtf8(args[0]), font);
-  QVERIFY(args[1].startsWith("--text="));
-  QByteArray characters = args[1].mid(7);
-  std::sort(characters.begin(), characters.end());
-  QCOMPARE(characters, QByteArray(",HWdelor"));  // any order will do
+  QVERIFY2(args[1].startsWith(option.toUtf8()), args[1].left(40).constData());
+  const QByteArray given =
+      option == QStringLiteral("--text=") ? args[1].mid(option.size()) : read_all(text_log);
+  QCOMPARE(QString::fromUtf8(given), glyphkiln::subset_character_set(text));
   QCOMPARE(QString::fromUtf8(args[2]),
            QStringLiteral("--output-file=") + out + QStringLiteral("/My Font-min.ttf"));
   QCOMPARE(QString::fromUtf8(read_all(cwd_log)).trimmed(), QDir::currentPath());
@@ -375,7 +394,8 @@ void TestFileTools::filter_warning_is_told_in_one_box_instead_of_the_folder() {
       dialogs_->message_texts(),
       QStringList{QStringLiteral("Wrote the subset of %1 to %2/Sample-min.ttf, but none of the "
                                  "characters is in the font, so the subset has glyphs for "
-                                 "none of them.")
+                                 "none of them.\nthe 'kern' table was left out: it holds "
+                                 "nothing for the kept glyphs.")
                       .arg(font, out)});
   QCOMPARE(entries(out), QStringList{QStringLiteral("Sample-min.ttf")});
   QCOMPARE(opener_->opened_once_done(), QStringList{});

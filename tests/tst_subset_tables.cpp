@@ -8,6 +8,7 @@
 
 #include "base_table.h"
 #include "gzip.h"
+#include "harfbuzz_subset.h"
 #include "kern_table.h"
 #include "svg_table.h"
 
@@ -132,6 +133,9 @@ class TestSubsetTables : public QObject {
   void glyph_ids_are_renumbered_by_exact_token();
   void svg_documents_we_cannot_read_are_refused_data();
   void svg_documents_we_cannot_read_are_refused();
+  void gzip_document_of_several_members_is_read_whole();
+  void harfbuzz_defaults_are_read_from_harfbuzz_data();
+  void harfbuzz_defaults_are_read_from_harfbuzz();
   void base_names_glyphs_only_through_format_2_data();
   void base_names_glyphs_only_through_format_2();
 };
@@ -142,26 +146,39 @@ void TestSubsetTables::kern_keeps_the_pairs_of_kept_glyphs_data() {
   QTest::addColumn<std::vector<std::uint32_t>>("kept");
   QTest::addColumn<Pairs>("expected");  // every pair written, in order
   QTest::addColumn<QStringList>("left_out");
+  QTest::addColumn<int>("coverage");  // of the written subtable, under OpenType's header
   const Pairs pairs = {{1, 2, -10}, {2, 1, -20}, {3, 5, -30}, {5, 3, -40}};
   const std::vector<std::uint32_t> kept = {0, 2, 3, 5};  // 3 and 5 become 2 and 3
   QTest::newRow("OpenType header: kept pairs renumbered")
       << false << std::vector<KernSpec>{{0x0001, pairs}} << kept << Pairs{{2, 3, -30}, {3, 2, -40}}
-      << QStringList{};
-  QTest::newRow("Apple header stays Apple")
+      << QStringList{} << 0x0001;
+  // OTS drops a version 1.0 table whole, and browsers with it.
+  QTest::newRow("Apple header written as OpenType's, horizontal")
       << true << std::vector<KernSpec>{{0x0000, pairs}} << kept << Pairs{{2, 3, -30}, {3, 2, -40}}
-      << QStringList{};
+      << QStringList{} << 0x0001;
+  QTest::newRow("Apple cross-stream subtable keeps its direction")
+      << true << std::vector<KernSpec>{{0x4000, pairs}} << kept << Pairs{{2, 3, -30}, {3, 2, -40}}
+      << QStringList{} << 0x0005;
+  QTest::newRow("Apple variation subtable left out, the one after it kept")
+      << true << std::vector<KernSpec>{{0x2000, {{9, 9, 9}}}, {0x0000, pairs}} << kept
+      << Pairs{{2, 3, -30}, {3, 2, -40}}
+      << QStringList{
+             "the 'kern' table's variation subtable was left out: its Apple header is refused by "
+             "browsers, and OpenType's has no place for variations"}
+      << 0x0001;
   QTest::newRow("unsorted pairs sorted, the first of two alike kept")
       << false << std::vector<KernSpec>{{0x0001, {{5, 3, -1}, {3, 5, -2}, {5, 3, -3}}}} << kept
-      << Pairs{{2, 3, -2}, {3, 2, -1}} << QStringList{};
+      << Pairs{{2, 3, -2}, {3, 2, -1}} << QStringList{} << 0x0001;
   QTest::newRow("format 2 subtable skipped by its length, format 0 after it kept")
       << false << std::vector<KernSpec>{{0x0201, {{9, 9, 9}}}, {0x0001, pairs}} << kept
       << Pairs{{2, 3, -30}, {3, 2, -40}}
       << QStringList{
              "the 'kern' table's format 2 subtable was left out: only format 0 "
-             "subtables can be renumbered"};
+             "subtables can be renumbered"}
+      << 0x0001;
   QTest::newRow("no pair left: no table")
       << false << std::vector<KernSpec>{{0x0001, pairs}} << std::vector<std::uint32_t>{0, 1, 4}
-      << Pairs{} << QStringList{};
+      << Pairs{} << QStringList{} << 0;
 }
 
 void TestSubsetTables::kern_keeps_the_pairs_of_kept_glyphs() {
@@ -170,6 +187,7 @@ void TestSubsetTables::kern_keeps_the_pairs_of_kept_glyphs() {
   QFETCH(std::vector<std::uint32_t>, kept);
   QFETCH(Pairs, expected);
   QFETCH(QStringList, left_out);
+  QFETCH(int, coverage);
   const Result<RebuiltTable> rebuilt = subset_kern(kern_table(source, apple), map_of(kept));
   QVERIFY2(rebuilt, rebuilt.reason().c_str());
   QStringList notes;
@@ -179,9 +197,9 @@ void TestSubsetTables::kern_keeps_the_pairs_of_kept_glyphs() {
   if (!rebuilt->data) return;
   const Result<KernTable> written = read_kern(*rebuilt->data);
   QVERIFY2(written, written.reason().c_str());
-  QCOMPARE(written->apple, apple);
+  QCOMPARE(written->apple, false);
   QCOMPARE(written->subtables.size(), std::size_t{1});
-  QCOMPARE(subtables_of(*written).front().second, expected);
+  QCOMPARE(subtables_of(*written).front(), (std::pair<int, Pairs>{coverage, expected}));
   QVERIFY2(check_kern(*rebuilt->data, static_cast<std::uint32_t>(kept.size())),
            "our own table must pass our check");
 }
@@ -245,6 +263,8 @@ void TestSubsetTables::kern_check_refuses_what_browsers_would_data() {
   ByteBuffer wrong_search = kern_table({{0x0001, {{1, 2, 1}, {1, 3, 1}}}});
   wrong_search[4 + 6 + 3] = 7;  // searchRange, 12 for two pairs
   QTest::newRow("wrong search fields") << wrong_search << "its lengths or search fields are wrong";
+  QTest::newRow("Apple's header") << kern_table({{0x0000, {{1, 2, 1}}}}, true)
+                                  << "it has Apple's header, with which browsers drop it";
 }
 
 void TestSubsetTables::kern_check_refuses_what_browsers_would() {
@@ -267,6 +287,12 @@ void TestSubsetTables::glyph_ids_are_renumbered_by_exact_token_data() {
   QTest::newRow("references: href, url(), style sheet")
       << R"svg(<use href="#glyph5" fill="url(#glyph51)"/><style>#glyph5{}</style>)svg" << kept
       << R"svg(<use href="#glyph1" fill="url(#glyph2)"/><style>#glyph1{}</style>)svg";
+  QTest::newRow("style sheet: pseudo-class, class and attribute selectors")
+      << R"svg(<style>#glyph5:hover{} #glyph51.on{} [id="glyph5"]{} [id=glyph51]{}</style>)svg"
+      << kept << R"svg(<style>#glyph1:hover{} #glyph2.on{} [id="glyph1"]{} [id=glyph2]{}</style>)svg";
+  QTest::newRow("outside a style sheet '.' and ':' continue the name")
+      << R"svg(<use href="#glyph5.a"/><use href="#glyph5:b"/>)svg" << kept
+      << R"svg(<use href="#glyph5.a"/><use href="#glyph5:b"/>)svg";
   QTest::newRow("glyph51 is not glyph5 followed by 1")
       << R"svg(<g id="glyph51"/><g id="glyph5"/>)svg" << kept
       << R"svg(<g id="glyph2"/><g id="glyph1"/>)svg";
@@ -306,6 +332,12 @@ void TestSubsetTables::svg_documents_we_cannot_read_are_refused_data() {
   QTest::newRow("truncated gzip data") << svg_table({{1, 1, truncated}})
                                        << "its document for glyph 1 is unreadable: its gzip data "
                                           "is truncated";
+  ByteBuffer trailed = gzip(plain).value();
+  trailed.push_back('x');
+  QTest::newRow("gzip data followed by other bytes")
+      << svg_table({{1, 1, trailed}})
+      << "its document for glyph 1 is unreadable: its gzip data is followed by bytes that are "
+         "not gzip data";
   QTest::newRow("two documents for one glyph")
       << svg_table({{1, 3, plain}, {3, 4, plain}}) << "it has two documents for glyph 3";
   QTest::newRow("a record that ends before it starts") << svg_table({{4, 1, plain}})
@@ -319,6 +351,47 @@ void TestSubsetTables::svg_documents_we_cannot_read_are_refused() {
   const Result<RebuiltTable> rebuilt = subset_svg(svg, map_of({0, 1, 3}));
   QVERIFY(!rebuilt);
   QCOMPARE(QString::fromStdString(rebuilt.reason()), reason);
+}
+
+// gzip keeps a file compressed in pieces as members one after another, and
+// gunzip gives them back joined: the element and closing tag of the second
+// member belong to the document as much as the first.
+void TestSubsetTables::gzip_document_of_several_members_is_read_whole() {
+  ByteBuffer document = gzip(bytes_of(R"svg(<svg><g id="glyph5">)svg")).value();
+  const ByteBuffer second = gzip(bytes_of(R"svg(<path d="M0 0"/></g></svg>)svg")).value();
+  document.insert(document.end(), second.begin(), second.end());
+  const Result<RebuiltTable> rebuilt = subset_svg(svg_table({{5, 5, document}}), map_of({0, 5}));
+  QVERIFY2(rebuilt && rebuilt->data, rebuilt ? "no table" : rebuilt.reason().c_str());
+  const Result<SvgTable> written = read_svg(*rebuilt->data);
+  QVERIFY(written);
+  const Result<ByteBuffer> text = gunzip(written->documents.at(0), 1 << 20);
+  QVERIFY(text);
+  QCOMPARE(QByteArray(reinterpret_cast<const char*>(text->data()), qsizetype(text->size())),
+           QByteArray(R"svg(<svg><g id="glyph1"><path d="M0 0"/></g></svg>)svg"));
+}
+
+void TestSubsetTables::harfbuzz_defaults_are_read_from_harfbuzz_data() {
+  QTest::addColumn<QByteArray>("table");
+  QTest::addColumn<int>("treatment");
+  const auto kept = static_cast<int>(HarfBuzzTreatment::Kept);
+  const auto dropped = static_cast<int>(HarfBuzzTreatment::Dropped);
+  const auto unknown = static_cast<int>(HarfBuzzTreatment::Unknown);
+  QTest::newRow("'GSUB' is subset") << QByteArray("GSUB") << kept;
+  QTest::newRow("'CFF2' is subset") << QByteArray("CFF2") << kept;
+  QTest::newRow("'gasp' passes through by HarfBuzz's default") << QByteArray("gasp") << kept;
+  QTest::newRow("'meta' passes through by ours") << QByteArray("meta") << kept;
+  QTest::newRow("'morx' is on the drop list") << QByteArray("morx") << dropped;
+  QTest::newRow("'DSIG' is on the drop list") << QByteArray("DSIG") << dropped;
+  QTest::newRow("'kern' is on the drop list") << QByteArray("kern") << dropped;
+  QTest::newRow("an unknown tag") << QByteArray("ZZZZ") << unknown;
+}
+
+void TestSubsetTables::harfbuzz_defaults_are_read_from_harfbuzz() {
+  QFETCH(QByteArray, table);
+  QFETCH(int, treatment);
+  char name[5] = {};
+  std::memcpy(name, table.constData(), 4);
+  QCOMPARE(static_cast<int>(harfbuzz_treatment(tag(name))), treatment);
 }
 
 void TestSubsetTables::base_names_glyphs_only_through_format_2_data() {

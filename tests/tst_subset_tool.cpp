@@ -217,6 +217,7 @@ class TestSubsetTool : public QObject {
   void no_mapped_character_still_gives_a_font_browsers_accept();
   void tables_left_out_are_named_data();
   void tables_left_out_are_named();
+  void table_harfbuzz_refuses_is_named_as_damaged();
   void damaged_result_is_refused_and_old_file_kept_data();
   void damaged_result_is_refused_and_old_file_kept();
   void awkward_arguments_reach_the_tool_whole_data();
@@ -225,6 +226,11 @@ class TestSubsetTool : public QObject {
   void failure_exits_non_zero_with_a_reason_and_no_file();
   void help_documents_the_exit_codes();
   void face_of_a_collection_is_subset_alone();
+  void apple_kern_reaches_browsers_under_the_opentype_header();
+  void valid_font_gives_a_subset_browsers_accept_data();
+  void valid_font_gives_a_subset_browsers_accept();
+  void characters_from_a_file_or_a_list_data();
+  void characters_from_a_file_or_a_list();
 
  private:
   QString in_scratch(QString path) const;
@@ -438,12 +444,19 @@ void TestSubsetTool::svg_documents_follow_their_glyphs() {
 void TestSubsetTool::no_mapped_character_still_gives_a_font_browsers_accept_data() {
   QTest::addColumn<QString>("source");
   QTest::addColumn<QString>("text");
-  QTest::addColumn<QString>("warning");
+  QTest::addColumn<QStringList>("warnings");
   QTest::addColumn<int>("glyphs");
-  const QString none =
-      QStringLiteral("no characters were given, so the subset has glyphs for no text");
-  const QString absent = QStringLiteral(
-      "none of the characters is in the font, so the subset has glyphs for none of them");
+  const QStringList none{
+      QStringLiteral("no characters were given, so the subset has glyphs for no text")};
+  const QStringList absent{QStringLiteral(
+      "none of the characters is in the font, so the subset has glyphs for none of them")};
+  // Every table of the source the subset lacks is named.
+  const QString no_kern =
+      QStringLiteral("the 'kern' table was left out: it holds nothing for the kept glyphs");
+  const QString no_dsig = QStringLiteral(
+      "the 'DSIG' table was left out: no subset can keep the signature of the font it signs");
+  const QString no_gdef =
+      QStringLiteral("the 'GDEF' table was left out: it holds nothing for the kept glyphs");
   // .notdef, the space and the no-break space (one glyph in Cantarell).
   QTest::newRow("Cantarell (CFF), empty text") << kCantarell << "" << none << 2;
   QTest::newRow("Cantarell (CFF), unmapped text") << kCantarell << "中" << absent << 2;
@@ -452,13 +465,14 @@ void TestSubsetTool::no_mapped_character_still_gives_a_font_browsers_accept_data
       << QStringLiteral("@/cantarell-no-space.otf") << "中" << absent << 3;
   for (const QString& dejavu : {kDejaVuTtf, kDejaVuWoff, kDejaVuWoff2}) {
     const QByteArray name = "DejaVu " + QFileInfo(dejavu).suffix().toUpper().toLatin1();
-    QTest::newRow(name + ", empty text") << dejavu << "" << none << 3;
-    QTest::newRow(name + ", unmapped text") << dejavu << "中" << absent << 3;
+    QTest::newRow(name + ", empty text") << dejavu << "" << (none + QStringList{no_kern}) << 3;
+    QTest::newRow(name + ", unmapped text") << dejavu << "中" << (absent + QStringList{no_kern}) << 3;
   }
-  QTest::newRow("Noto Sans, empty text") << kNotoSans << "" << none << 3;
-  QTest::newRow("Noto Sans, unmapped text") << kNotoSans << "中ཀ" << absent << 3;
+  QTest::newRow("Noto Sans, empty text") << kNotoSans << "" << (none + QStringList{no_dsig}) << 3;
+  QTest::newRow("Noto Sans, unmapped text") << kNotoSans << "中ཀ" << (absent + QStringList{no_dsig}) << 3;
   // .notdef, the space, the no-break space and the vertical forms of both.
-  QTest::newRow("Noto Sans CJK SC (CID-keyed CFF), empty text") << kNotoCjk << "" << none << 5;
+  QTest::newRow("Noto Sans CJK SC (CID-keyed CFF), empty text")
+      << kNotoCjk << "" << (none + QStringList{no_gdef}) << 5;
 }
 
 // HarfBuzz 6.0 writes a CFF table with .notdef alone, which OTS refuses,
@@ -466,7 +480,7 @@ void TestSubsetTool::no_mapped_character_still_gives_a_font_browsers_accept_data
 void TestSubsetTool::no_mapped_character_still_gives_a_font_browsers_accept() {
   QFETCH(QString, source);
   QFETCH(QString, text);
-  QFETCH(QString, warning);
+  QFETCH(QStringList, warnings);
   QFETCH(int, glyphs);
   source = in_scratch(source);
   if (source.endsWith(QStringLiteral("cantarell-no-space.otf"))) {
@@ -484,7 +498,7 @@ void TestSubsetTool::no_mapped_character_still_gives_a_font_browsers_accept() {
                     QFileInfo(source).fileName());
   const Run result = run_tool(source, text, output);
   QVERIFY2(result.exit_code == 0, result.err.constData());
-  QCOMPARE(warnings(result.err), QStringList{warning});
+  QCOMPARE(::warnings(result.err), warnings);
   VERIFY_OTS_ACCEPTS(output);
   const QStringList order = strings(font_facts(output)[QStringLiteral("glyph_order")]);
   QCOMPARE(order.size(), glyphs);
@@ -493,35 +507,52 @@ void TestSubsetTool::no_mapped_character_still_gives_a_font_browsers_accept() {
 
 void TestSubsetTool::tables_left_out_are_named_data() {
   QTest::addColumn<QString>("source");
-  QTest::addColumn<QByteArray>("tag");
-  QTest::addColumn<QByteArray>("data");
+  QTest::addColumn<QByteArrayList>("tags");  // tables put into the source
+  QTest::addColumn<QByteArrayList>("data");   // their bytes
   QTest::addColumn<QStringList>("gone");
-  QTest::addColumn<QString>("warning");
+  QTest::addColumn<QStringList>("warnings");
   // OTS does not read 'CBLC' and accepts the font; HarfBuzz 6.0 cannot
   // subset a 'CBLC' that claims five bitmap sizes and holds none, and fails
-  // the whole subset.
+  // the whole subset. (A 'CBDT' goes in with it.)
+  const QByteArray cblc = QByteArray::fromHex("0003000000000005");
+  const QString cblc_gone = QStringLiteral(
+      "the 'CBLC' and 'CBDT' tables were left out: HarfBuzz could not subset them");
+  const QString dsig_gone = QStringLiteral(
+      "the 'DSIG' table was left out: no subset can keep the signature of the font it signs");
   QTest::newRow("a 'CBLC' HarfBuzz cannot subset goes with its 'CBDT'")
-      << kDejaVuTtf << QByteArray("CBLC") << QByteArray::fromHex("0003000000000005")
-      << QStringList{"CBLC", "CBDT"}
-      << "the 'CBLC' and 'CBDT' tables were left out: HarfBuzz could not subset them";
+      << kDejaVuTtf << QByteArrayList{"CBLC"} << QByteArrayList{cblc}
+      << QStringList{"CBLC", "CBDT"} << QStringList{cblc_gone};
+  // An 'sbix' that claims five strikes and holds none: HarfBuzz's sanitizer
+  // refuses it, and HarfBuzz then fails the whole subset too; OTS does not
+  // read it. Each family that defeats HarfBuzz stays out while the others
+  // are tried again.
+  QTest::newRow("a damaged 'CBLC' and a damaged 'sbix' are both left out")
+      << kDejaVuTtf << QByteArrayList{"CBLC", "sbix"}
+      << QByteArrayList{cblc, QByteArray::fromHex("0001000100000005")}
+      << QStringList{"CBLC", "CBDT", "sbix"}
+      << QStringList{cblc_gone, "the 'sbix' table was left out: HarfBuzz could not subset it"};
   QTest::newRow("an unknown table may hold glyph IDs")
-      << kDejaVuTtf << QByteArray("ZZZZ") << QByteArray("0123") << QStringList{"ZZZZ"}
-      << "the 'ZZZZ' table was left out: its contents are unknown, so glyph IDs in it could not "
-         "be renumbered";
+      << kDejaVuTtf << QByteArrayList{"ZZZZ"} << QByteArrayList{"0123"} << QStringList{"ZZZZ"}
+      << QStringList{
+             "the 'ZZZZ' table was left out: its contents are unknown, so glyph IDs in it could "
+             "not be renumbered"};
   QTest::newRow("a 'kern' of an unknown version")
-      << kOpenSans << QByteArray("kern") << QByteArray::fromHex("00070001") << QStringList{"kern"}
-      << "the 'kern' table was left out: it has an unknown version";
+      << kOpenSans << QByteArrayList{"kern"} << QByteArrayList{QByteArray::fromHex("00070001")}
+      << QStringList{"kern"}
+      << QStringList{"the 'kern' table was left out: it has an unknown version", dsig_gone};
   QTest::newRow("a 'kern' subtable of format 2 cannot be renumbered")
       << kOpenSans
-      << QByteArray("kern")
+      << QByteArrayList{"kern"}
       // One subtable: version 0, 14 bytes, coverage 0x0201 (format 2, horizontal).
-      << QByteArray::fromHex("0000 0001  0000 000e 0201  0000 0000 0000 0000")
+      << QByteArrayList{QByteArray::fromHex("0000 0001  0000 000e 0201  0000 0000 0000 0000")}
       << QStringList{"kern"}
-      << "the 'kern' table's format 2 subtable was left out: only format 0 subtables can be "
-         "renumbered";
+      << QStringList{
+             "the 'kern' table's format 2 subtable was left out: only format 0 subtables can be "
+             "renumbered",
+             dsig_gone};
   QTest::newRow("a 'BASE' table that takes baselines from glyph points")
-      << kDejaVuTtf << QByteArray("BASE")
-      << QByteArray::fromHex(
+      << kDejaVuTtf << QByteArrayList{"BASE"}
+      << QByteArrayList{QByteArray::fromHex(
              // header: version 1.0, horizontal axis at 8, no vertical axis
              "00010000 0008 0000"
              // axis: baseline tags at 4, scripts at 10; one tag, 'romn'
@@ -531,42 +562,62 @@ void TestSubsetTool::tables_left_out_are_named_data() {
              // values: default baseline 0, one coordinate at 6
              "0000 0001 0006"
              // format 2: coordinate 0 at point 1 of glyph 36 ('A')
-             "0002 0000 0024 0001")
+             "0002 0000 0024 0001")}
       << QStringList{"BASE"}
-      << "the 'BASE' table was left out: it takes baselines from glyph points, and HarfBuzz 6.0 "
-         "cannot renumber those glyphs";
+      << QStringList{
+             "the 'BASE' table was left out: it takes baselines from glyph points, and HarfBuzz "
+             "6.0 cannot renumber those glyphs"};
 }
 
 // A table the tool cannot keep is left out, the subset is still written and
 // valid, and a warning says which table and why.
 void TestSubsetTool::tables_left_out_are_named() {
   QFETCH(QString, source);
-  QFETCH(QByteArray, tag);
-  QFETCH(QByteArray, data);
+  QFETCH(QByteArrayList, tags);
+  QFETCH(QByteArrayList, data);
   QFETCH(QStringList, gone);
-  QFETCH(QString, warning);
+  QFETCH(QStringList, warnings);
   const ByteBuffer font = altered(read_bytes(source), [&](std::vector<TableData>& tables) {
-    const std::uint32_t table_tag = tag_of(tag);
-    std::erase_if(tables, [&](const TableData& table) { return table.tag == table_tag; });
-    tables.push_back({table_tag, ByteBuffer(data.begin(), data.end())});
-    if (tag == "CBLC") tables.push_back({glyphkiln::tag("CBDT"), {0, 3, 0, 0}});
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+      const std::uint32_t table_tag = tag_of(tags[i]);
+      std::erase_if(tables, [&](const TableData& table) { return table.tag == table_tag; });
+      tables.push_back({table_tag, ByteBuffer(data[i].begin(), data[i].end())});
+      if (tags[i] == "CBLC") tables.push_back({glyphkiln::tag("CBDT"), {0, 3, 0, 0}});
+    }
   });
-  const QString input =
-      dir_.filePath(QStringLiteral("with-") + QString::fromLatin1(tag).trimmed() + ".ttf");
+  const QString name = QString::fromLatin1(tags.join('-')).trimmed();
+  const QString input = dir_.filePath(QStringLiteral("with-") + name + ".ttf");
   QVERIFY(write_file(input, font));
   const Run source_check = run(QStringLiteral("ots-sanitize"), {input});
   QVERIFY2(source_check.exit_code == 0, "the altered source must be a font OTS accepts");
 
-  const QString output =
-      dir_.filePath(QStringLiteral("without-") + QString::fromLatin1(tag).trimmed() + ".ttf");
+  const QString output = dir_.filePath(QStringLiteral("without-") + name + ".ttf");
   const Run result = run_tool(input, QStringLiteral("AVATAR"), output);
   QVERIFY2(result.exit_code == 0, result.err.constData());
-  QCOMPARE(warnings(result.err), QStringList{warning});
+  QCOMPARE(::warnings(result.err), warnings);
   VERIFY_OTS_ACCEPTS(output);
   const QStringList tables = strings(font_facts(output)[QStringLiteral("tables")]);
   for (const QString& table : gone) QVERIFY2(!tables.contains(table), qPrintable(table));
   for (const char* kept : {"glyf", "GSUB", "GPOS", "name"})
-    QVERIFY2(tables.contains(QLatin1String(kept)), kept);
+    QVERIFY2(tables.contains(QLatin1String(kept)) || gone.contains(QLatin1String(kept)), kept);
+}
+
+// HarfBuzz's sanitizer sets the offset of a class definition that lies
+// outside 'GDEF' to nothing, and HarfBuzz then writes no 'GDEF' at all: no
+// list of the tables HarfBuzz drops says so, the directories do. (OTS
+// refuses such a source; the subset, without the table, it accepts.)
+void TestSubsetTool::table_harfbuzz_refuses_is_named_as_damaged() {
+  const ByteBuffer font = altered(read_bytes(kDejaVuTtf), [](std::vector<TableData>& tables) {
+    put_u16(find_table(tables, tag("GDEF"))->data, 4, 0xFFF0);  // glyphClassDef
+  });
+  const QString input = dir_.filePath(QStringLiteral("gdef-outside.ttf"));
+  QVERIFY(write_file(input, font));
+  const QString output = dir_.filePath(QStringLiteral("gdef-outside-min.ttf"));
+  const Run result = run_tool(input, QStringLiteral("AVATAR"), output);
+  QVERIFY2(result.exit_code == 0, result.err.constData());
+  QCOMPARE(warnings(result.err),
+           QStringList{"the 'GDEF' table was left out: HarfBuzz's sanitizer refuses it as damaged"});
+  VERIFY_OTS_ACCEPTS(output);
 }
 
 void TestSubsetTool::damaged_result_is_refused_and_old_file_kept_data() {
@@ -724,6 +775,21 @@ void TestSubsetTool::failure_exits_non_zero_with_a_reason_and_no_file_data() {
   QTest::newRow("face index that is no number")
       << QStringList{kNotoCjkCollection, text, out, QStringLiteral("--face-index=-1")} << 2
       << "the --face-index value is not a face number";
+  QTest::newRow("no characters at all")
+      << QStringList{kDejaVuTtf, out, QStringLiteral("--face-index=0")} << 2
+      << "expected --text, --text-file or --unicodes, and --output-file";
+  QTest::newRow("missing text file")
+      << QStringList{kDejaVuTtf, QStringLiteral("--text-file=@/missing.txt"), out} << 1
+      << "cannot read @/missing.txt: ";
+  QTest::newRow("text file that is not UTF-8")
+      << QStringList{kDejaVuTtf, QStringLiteral("--text-file=@/latin1.txt"), out} << 1
+      << "cannot read @/latin1.txt: it is not UTF-8 text";
+  QTest::newRow("--unicodes that is no list of code points")
+      << QStringList{kDejaVuTtf, QStringLiteral("--unicodes=41,zz"), out} << 2
+      << "the --unicodes value is not a list of hexadecimal code points and ranges";
+  QTest::newRow("--unicodes past the last code point")
+      << QStringList{kDejaVuTtf, QStringLiteral("--unicodes=110000"), out} << 2
+      << "the --unicodes value is not a list of hexadecimal code points and ranges";
   QTest::newRow("face index given twice")
       << QStringList{kNotoCjkCollection, QStringLiteral("--face-index=1"), out,
                      QStringLiteral("--face-index=2")}
@@ -742,6 +808,10 @@ void TestSubsetTool::failure_exits_non_zero_with_a_reason_and_no_file() {
   QVERIFY(pair.open(QIODevice::WriteOnly));
   pair.write(QByteArray("ttcf\0\1\0\0\0\0\0\0", 12));
   pair.close();
+  QFile latin1(dir_.filePath(QStringLiteral("latin1.txt")));
+  QVERIFY(latin1.open(QIODevice::WriteOnly));
+  latin1.write("caf\xe9");
+  latin1.close();
   for (QString& argument : arguments) argument.replace(u'@', dir_.path());
 
   const Run result = run(kTool, arguments);
@@ -773,7 +843,9 @@ void TestSubsetTool::face_of_a_collection_is_subset_alone() {
       run(kTool, {kNotoCjkCollection, QStringLiteral("--text=") + text,
                   QStringLiteral("--output-file=") + output, QStringLiteral("--face-index=2")});
   QVERIFY2(result.exit_code == 0, result.err.constData());
-  QVERIFY2(warnings(result.err).isEmpty(), result.err.constData());
+  // The face's 'GDEF' classes none of these four glyphs.
+  QCOMPARE(warnings(result.err),
+           QStringList{"the 'GDEF' table was left out: it holds nothing for the kept glyphs"});
   VERIFY_OTS_ACCEPTS(output);
   const QJsonObject facts = font_facts(output, text);  // fontTools refuses a collection here
   QCOMPARE(facts[QStringLiteral("flavor")].toString(), QStringLiteral("sfnt"));
@@ -790,6 +862,103 @@ void TestSubsetTool::face_of_a_collection_is_subset_alone() {
            kNotoCjkCollection});
   QVERIFY2(names.exit_code == 0, names.err.constData());
   QCOMPARE(facts[QStringLiteral("names")], QJsonDocument::fromJson(names.out).array());
+}
+
+// Open Sans with its 'kern' table written again by fontTools under Apple's
+// version 1.0 header, which OTS drops whole: the subset's pairs must reach a
+// browser all the same.
+void TestSubsetTool::apple_kern_reaches_browsers_under_the_opentype_header() {
+  const QString source = dir_.filePath(QStringLiteral("open-sans-apple-kern.ttf"));
+  const Run built = run(
+      kPython,
+      {QStringLiteral("-c"),
+       QStringLiteral("import sys; from fontTools.ttLib import TTFont; f = TTFont(sys.argv[1]); "
+                      "k = f['kern']; k.version = 1.0\n"
+                      "for t in k.kernTables: t.apple, t.coverage, t.tupleIndex = True, 0, 0\n"
+                      "f.save(sys.argv[2])"),
+       kOpenSans, source});
+  QVERIFY2(built.exit_code == 0, built.err.constData());
+  const QString output = dir_.filePath(QStringLiteral("apple-kern-min.ttf"));
+  const QString sanitized = dir_.filePath(QStringLiteral("apple-kern-min-ots.ttf"));
+  const QString text = QStringLiteral("AVATAR WAVE Tokyo");
+  const Run result = run_tool(source, text, output);
+  QVERIFY2(result.exit_code == 0, result.err.constData());
+  const Run ots = run(QStringLiteral("ots-sanitize"), {output, sanitized});
+  QVERIFY2(ots.exit_code == 0, ots.err.constData());
+  QVERIFY2(!ots.err.contains("kern"), ots.err.constData());
+  QCOMPARE(font_facts(sanitized)[QStringLiteral("kern")].toArray().size(), 13);
+  QCOMPARE(shaped(output, text), shaped(kOpenSans, text));
+}
+
+void TestSubsetTool::valid_font_gives_a_subset_browsers_accept_data() {
+  QTest::addColumn<QString>("kind");  // of tests/support/valid_font_faults.py
+  QTest::addColumn<QStringList>("warnings");
+  QTest::addColumn<QStringList>("gone");
+  QTest::newRow("variable font whose 'gvar' HarfBuzz breaks: the default instance")
+      << "odd-gvar"
+      << QStringList{"the font's variations were left out and its default instance written: "
+                     "HarfBuzz could not keep them valid (the subset's 'gvar' table has "
+                     "unreadable variation data for glyph 3)"}
+      << QStringList{"fvar", "gvar"};
+  QTest::newRow("CFF CharString longer than HarfBuzz reads") << "long-cff" << QStringList{}
+                                                             << QStringList{};
+  QTest::newRow("'cmap' whose Unicode subtable is of format 12") << "cmap12" << QStringList{}
+                                                                 << QStringList{};
+}
+
+// Fonts OTS accepts, built after fonts of public test suites on which
+// HarfBuzz 6.0 writes a subset OTS refuses, or none: each subset must be a
+// font OTS accepts, with the characters asked for.
+void TestSubsetTool::valid_font_gives_a_subset_browsers_accept() {
+  QFETCH(QString, kind);
+  QFETCH(QStringList, warnings);
+  QFETCH(QStringList, gone);
+  const QString source = dir_.filePath(kind + QStringLiteral(".font"));
+  const Run built = run(kPython, {QStringLiteral(GLYPHKILN_SOURCE_DIR
+                                                 "/tests/support/valid_font_faults.py"),
+                                  kind, source});
+  QVERIFY2(built.exit_code == 0, built.err.constData());
+  VERIFY_OTS_ACCEPTS(source);
+  const QString output = dir_.filePath(kind + QStringLiteral("-min.font"));
+  const Run result = run_tool(source, QStringLiteral("AB"), output);
+  QVERIFY2(result.exit_code == 0, result.err.constData());
+  QCOMPARE(::warnings(result.err), warnings);
+  VERIFY_OTS_ACCEPTS(output);
+  const QJsonObject facts = font_facts(output, QStringLiteral("AB"));
+  QCOMPARE(facts[QStringLiteral("mapped")].toString(), QStringLiteral("AB"));
+  const QStringList tables = strings(facts[QStringLiteral("tables")]);
+  for (const QString& table : gone) QVERIFY2(!tables.contains(table), qPrintable(table));
+}
+
+void TestSubsetTool::characters_from_a_file_or_a_list_data() {
+  QTest::addColumn<QStringList>("options");  // "@" stands for the scratch folder
+  QTest::addColumn<QString>("mapped");
+  QString many;  // 46,000 distinct characters: 184 KB of UTF-8, over Linux's 128 KiB
+  for (char32_t c = 0x20000; c < 0x20000 + 46000; ++c) many += QString::fromUcs4(&c, 1);
+  QTest::newRow("--text-file with more characters than one argument holds")
+      << QStringList{QStringLiteral("--text-file=@/many.txt")} << QStringLiteral("Az ");
+  QTest::newRow("--unicodes: code points and ranges, with and without U+")
+      << QStringList{QStringLiteral("--unicodes=41,61-63 U+00E9")} << QStringLiteral("Aabcé");
+  QTest::newRow("--text and --unicodes together")
+      << QStringList{QStringLiteral("--text=xy"), QStringLiteral("--unicodes=7a")}
+      << QStringLiteral("xyz");
+  QFile file(dir_.filePath(QStringLiteral("many.txt")));
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write((QStringLiteral("Az") + many).toUtf8());
+}
+
+void TestSubsetTool::characters_from_a_file_or_a_list() {
+  QFETCH(QStringList, options);
+  QFETCH(QString, mapped);
+  const QString output = dir_.filePath(QStringLiteral("listed.ttf"));
+  for (QString& option : options) option.replace(u'@', dir_.path());
+  const Run result =
+      run(kTool, QStringList{kDejaVuTtf} + options + QStringList{"--output-file=" + output});
+  QVERIFY2(result.exit_code == 0, result.err.constData());
+  VERIFY_OTS_ACCEPTS(output);
+  const QString spaces = QString::fromUcs4(U" \u00A0");
+  QCOMPARE(font_facts(output, mapped + spaces)[QStringLiteral("mapped")].toString(),
+           distinct(mapped + spaces));
 }
 
 QTEST_GUILESS_MAIN(TestSubsetTool)

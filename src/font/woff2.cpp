@@ -12,6 +12,7 @@
 #include <string>
 
 #include "container.h"
+#include "glyph_data.h"
 #include "sfnt.h"
 
 namespace glyphkiln {
@@ -155,6 +156,7 @@ Result<ByteBuffer> encode_woff2(Bytes sfnt, int quality) {
     return Failure{"the font is larger than the 256 MiB this program writes"};
   Result<SfntDirectory> directory = SfntDirectory::parse(sfnt);
   if (!directory) return Failure{directory.reason()};
+  if (Status glyphs = check_glyph_data(sfnt, *directory); !glyphs) return Failure{glyphs.reason()};
 
   woff2::WOFF2Params params;
   params.brotli_quality = std::clamp(quality, kMinQuality, kMaxQuality);

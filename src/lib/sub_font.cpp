@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <cstdio>
 #include <unordered_set>
 
@@ -38,6 +40,19 @@ QStringList tool_warnings(const QByteArray& errors) {
   for (const QByteArray& line : errors.split('\n'))
     if (line.startsWith(kWarningPrefix)) warnings << after(line, kWarningPrefix);
   return warnings;
+}
+
+// Linux takes at most 128 KiB in one argument, its closing NUL included
+// (MAX_ARG_STRLEN), and fails the start with "Argument list too long"
+// beyond; Windows takes 32,767 UTF-16 units for the whole command line, of
+// which the paths may need half.
+bool fits_one_argument(const QString& argument) {
+#ifdef Q_OS_WIN
+  return argument.size() < 16384;
+#else
+  constexpr qsizetype kMaxArgumentBytes = 128 * 1024;
+  return argument.toUtf8().size() < kMaxArgumentBytes;
+#endif
 }
 
 void pass_on(const QByteArray& errors) {
@@ -144,8 +159,18 @@ Result<QStringList> sub_font(const FontSource& source, const QString& text,
   // Standard error is read rather than forwarded so that the tool's reason
   // can reach the user's message box; it is passed on to ours all the same.
   process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-  QStringList arguments{source.path, QStringLiteral("--text=") + subset_character_set(text),
-                        QStringLiteral("--output-file=") + targetName};
+  const QString characters = subset_character_set(text);
+  QTemporaryFile text_file(QDir::tempPath() + QStringLiteral("/glyphkiln-text-XXXXXX.txt"));
+  QString text_argument = QStringLiteral("--text=") + characters;
+  if (!fits_one_argument(text_argument)) {
+    const QByteArray utf8 = characters.toUtf8();
+    if (!text_file.open() || text_file.write(utf8) != utf8.size() || !text_file.flush())
+      return Failure{"the characters could not be written to a file for the subsetting command: " +
+                     text_file.errorString().toStdString()};
+    text_file.close();
+    text_argument = QStringLiteral("--text-file=") + text_file.fileName();
+  }
+  QStringList arguments{source.path, text_argument, QStringLiteral("--output-file=") + targetName};
   if (source.face) arguments << QStringLiteral("--face-index=%1").arg(*source.face);
   const QList<QDateTime> before = file_stamp(targetName);
   process.start(tool, arguments);

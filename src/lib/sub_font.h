@@ -2,7 +2,9 @@
 // The Filter tab's service: reduce the font at a path to the characters of a
 // text by running the subsetting command, glyphkiln-subset, as
 //   glyphkiln-subset FONT --text=CHARS --output-file=PATH
-// with an argument list, never through a shell.
+// with an argument list, never through a shell; --text-file=FILE, a
+// temporary file, takes the place of --text= for characters too many for
+// one argument.
 
 #include <QString>
 #include <QStringList>

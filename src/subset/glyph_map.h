@@ -40,6 +40,11 @@ class GlyphMap {
     return static_cast<std::uint16_t>(found - kept_.begin());
   }
 
+  std::optional<std::uint32_t> old_id(std::uint32_t new_id) const {
+    if (new_id >= kept_.size()) return std::nullopt;
+    return kept_[new_id];
+  }
+
   // The new IDs of the kept glyphs among old IDs first..last (inclusive):
   // consecutive, because the order is kept. Nothing when none is kept.
   struct Range {

@@ -44,25 +44,41 @@ Result<ByteBuffer> gunzip(Bytes data, std::size_t max_size) {
   if (!inflater.ready) return Failure{"there is not enough memory to decompress it"};
   z_stream& stream = inflater.stream;
   ByteBuffer out;
+  std::size_t written = 0;
   std::size_t consumed = 0;
-  for (int status = Z_OK; status != Z_STREAM_END;) {
+  for (;;) {
     if (stream.avail_in == 0 && consumed < data.size()) {
       const std::size_t piece = std::min(kInputPiece, data.size() - consumed);
       stream.next_in = const_cast<Bytef*>(data.data() + consumed);
       stream.avail_in = static_cast<uInt>(piece);
       consumed += piece;
     }
-    if (out.size() >= max_size) return Failure{"it decompresses to more than we accept"};
-    const std::size_t before = out.size();
-    out.resize(std::min(max_size, before + std::max(kFirstOutputSize, before)));
-    stream.next_out = out.data() + before;
-    stream.avail_out = static_cast<uInt>(out.size() - before);
-    status = inflate(&stream, Z_NO_FLUSH);
-    out.resize(out.size() - stream.avail_out);
+    // The buffer grows only once it is full: a stream of many small members
+    // must not make each member pay for the whole output again.
+    if (written == out.size()) {
+      if (out.size() >= max_size) return Failure{"it decompresses to more than we accept"};
+      out.resize(std::min(max_size, written + std::max(kFirstOutputSize, written)));
+    }
+    stream.next_out = out.data() + written;
+    stream.avail_out = static_cast<uInt>(out.size() - written);
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    written = out.size() - stream.avail_out;
+    if (status == Z_STREAM_END) {
+      const std::size_t left = stream.avail_in + (data.size() - consumed);
+      if (left == 0) break;
+      // A gzip file may hold several members one after another, which
+      // gunzip gives back joined (RFC 1952, section 2.2): a document stored
+      // so would otherwise lose everything after its first member.
+      if (!is_gzip(data.subspan(data.size() - left)))
+        return Failure{"its gzip data is followed by bytes that are not gzip data"};
+      if (inflateReset(&stream) != Z_OK) return Failure{"its gzip data is damaged"};
+      continue;
+    }
     // With room to write, no progress means the input ran out.
     if (status == Z_BUF_ERROR) return Failure{"its gzip data is truncated"};
-    if (status != Z_OK && status != Z_STREAM_END) return Failure{"its gzip data is damaged"};
+    if (status != Z_OK) return Failure{"its gzip data is damaged"};
   }
+  out.resize(written);
   return out;
 }
 

@@ -11,7 +11,8 @@ namespace glyphkiln::subset {
 // (OpenType 'SVG ' table, "SVG Document List").
 bool is_gzip(Bytes data);
 
-// The whole stream decompressed, refused once it passes `max_size` bytes.
+// The whole stream decompressed, every member of it joined, refused once
+// it passes `max_size` bytes.
 Result<ByteBuffer> gunzip(Bytes data, std::size_t max_size);
 
 Result<ByteBuffer> gzip(Bytes data);

@@ -4,6 +4,7 @@
 #define HB_EXPERIMENTAL_API
 #include "harfbuzz_subset.h"
 
+#include <hb-ot.h>
 #include <hb-subset.h>
 
 #include <algorithm>
@@ -24,17 +25,56 @@ using InputPtr = std::unique_ptr<hb_subset_input_t, InputFree>;
 // drops both as unknown).
 constexpr std::array<std::uint32_t, 3> kPassedThrough = {tag("name"), tag("FFTM"), tag("meta")};
 
-// What HarfBuzz 6.0 subsets (hb-subset.cc, _subset_table) or passes through
-// by default (hb-subset-input.cc); DSIG, also on that list, is dropped first.
-constexpr std::array<std::uint32_t, 38> kHarfBuzzTables = {
-    tag("glyf"), tag("loca"), tag("hdmx"), tag("name"), tag("head"), tag("hhea"), tag("hmtx"),
-    tag("vhea"), tag("vmtx"), tag("maxp"), tag("sbix"), tag("cmap"), tag("OS/2"), tag("post"),
-    tag("COLR"), tag("CPAL"), tag("CBLC"), tag("CBDT"), tag("MATH"), tag("CFF "), tag("CFF2"),
-    tag("VORG"), tag("GDEF"), tag("GSUB"), tag("GPOS"), tag("gvar"), tag("HVAR"), tag("VVAR"),
-    tag("fvar"), tag("STAT"), tag("avar"), tag("gasp"), tag("cvt "), tag("fpgm"), tag("prep"),
-    tag("VDMX"), tag("MVAR"), tag("cvar")};
+// The tables HarfBuzz 6.0 rewrites for the subset (hb-subset.cc,
+// _subset_table). Its subset input says which tables it drops and which it
+// passes through by default, but not this list.
+constexpr std::array<std::uint32_t, 30> kHarfBuzzSubsets = {
+    tag("glyf"), tag("loca"), tag("hdmx"), tag("name"), tag("head"), tag("hhea"),
+    tag("hmtx"), tag("vhea"), tag("vmtx"), tag("maxp"), tag("sbix"), tag("cmap"),
+    tag("OS/2"), tag("post"), tag("COLR"), tag("CPAL"), tag("CBLC"), tag("CBDT"),
+    tag("MATH"), tag("CFF "), tag("CFF2"), tag("VORG"), tag("GDEF"), tag("GSUB"),
+    tag("GPOS"), tag("gvar"), tag("HVAR"), tag("VVAR"), tag("fvar"), tag("STAT")};
 
-Result<InputPtr> make_input(const SubsetRequest& request) {
+template <typename List>
+bool listed(const List& list, std::uint32_t value) {
+  return std::find(std::begin(list), std::end(list), value) != std::end(list);
+}
+
+// HarfBuzz's default drop and pass-through sets, read once from a fresh
+// subset input so that they follow the library the program runs with.
+struct DefaultSets {
+  std::vector<std::uint32_t> dropped;
+  std::vector<std::uint32_t> passed;
+};
+
+std::vector<std::uint32_t> members(const hb_set_t* set) {
+  std::vector<std::uint32_t> out;
+  for (hb_codepoint_t value = HB_SET_VALUE_INVALID; hb_set_next(set, &value);)
+    out.push_back(value);
+  return out;
+}
+
+const DefaultSets& default_sets() {
+  static const DefaultSets sets = [] {
+    DefaultSets read;
+    InputPtr input(hb_subset_input_create_or_fail());
+    if (!input) return read;
+    read.dropped = members(hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG));
+    read.passed = members(hb_subset_input_set(input.get(), HB_SUBSET_SETS_NO_SUBSET_TABLE_TAG));
+    return read;
+  }();
+  return sets;
+}
+
+void pin_every_axis(hb_subset_input_t* input, hb_face_t* face) {
+  unsigned count = hb_ot_var_get_axis_count(face);
+  std::vector<hb_ot_var_axis_info_t> axes(count);
+  hb_ot_var_get_axis_infos(face, 0, &count, axes.data());
+  for (const hb_ot_var_axis_info_t& axis : axes)
+    hb_subset_input_pin_axis_to_default(input, face, axis.tag);
+}
+
+Result<InputPtr> make_input(hb_face_t* face, const SubsetRequest& request) {
   InputPtr input(hb_subset_input_create_or_fail());
   if (!input) return Failure{"there is not enough memory to start subsetting"};
   hb_set_t* unicodes = hb_subset_input_unicode_set(input.get());
@@ -63,6 +103,7 @@ Result<InputPtr> make_input(const SubsetRequest& request) {
     hb_set_add(passed, table_tag);
   }
   for (std::uint32_t table_tag : request.left_out_tables) hb_set_add(dropped, table_tag);
+  if (request.default_instance) pin_every_axis(input.get(), face);
   return input;
 }
 
@@ -88,7 +129,7 @@ BlobPtr make_blob(ByteBuffer data) {
 }
 
 Result<SubsetPlan> SubsetPlan::create(hb_face_t* source, const SubsetRequest& request) {
-  Result<InputPtr> input = make_input(request);
+  Result<InputPtr> input = make_input(source, request);
   if (!input) return Failure{input.reason()};
   SubsetPlan plan;
   plan.plan_.reset(hb_subset_plan_create_or_fail(source, input->get()));
@@ -102,6 +143,16 @@ std::uint32_t SubsetPlan::glyph_count() const {
 
 bool SubsetPlan::keeps_character(char32_t code_point) const {
   return hb_map_has(hb_subset_plan_unicode_to_old_glyph_mapping(plan_.get()), code_point) != 0;
+}
+
+std::optional<std::uint32_t> SubsetPlan::new_glyph(char32_t code_point) const {
+  const hb_codepoint_t old_glyph =
+      hb_map_get(hb_subset_plan_unicode_to_old_glyph_mapping(plan_.get()), code_point);
+  if (old_glyph == HB_MAP_VALUE_INVALID) return std::nullopt;
+  const hb_codepoint_t glyph =
+      hb_map_get(hb_subset_plan_old_to_new_glyph_mapping(plan_.get()), old_glyph);
+  if (glyph == HB_MAP_VALUE_INVALID) return std::nullopt;
+  return glyph;
 }
 
 Result<GlyphMap> SubsetPlan::glyph_map(std::uint32_t source_glyph_count) const {
@@ -118,10 +169,17 @@ FacePtr SubsetPlan::execute() const {
   return FacePtr(hb_subset_plan_execute_or_fail(plan_.get()));
 }
 
+HarfBuzzTreatment harfbuzz_treatment(std::uint32_t table_tag) {
+  const DefaultSets& sets = default_sets();
+  if (listed(kPassedThrough, table_tag)) return HarfBuzzTreatment::Kept;
+  if (listed(sets.dropped, table_tag)) return HarfBuzzTreatment::Dropped;
+  if (listed(kHarfBuzzSubsets, table_tag) || listed(sets.passed, table_tag))
+    return HarfBuzzTreatment::Kept;
+  return HarfBuzzTreatment::Unknown;
+}
+
 bool harfbuzz_keeps(std::uint32_t table_tag) {
-  return std::find(kHarfBuzzTables.begin(), kHarfBuzzTables.end(), table_tag) !=
-             kHarfBuzzTables.end() ||
-         std::find(kPassedThrough.begin(), kPassedThrough.end(), table_tag) != kPassedThrough.end();
+  return harfbuzz_treatment(table_tag) == HarfBuzzTreatment::Kept;
 }
 
 }  // namespace glyphkiln::subset

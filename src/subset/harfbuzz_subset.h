@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ struct SubsetRequest {
   // Taken off HarfBuzz's drop list and passed through whole: the caller has
   // made sure they hold no glyph ID and nothing per glyph.
   std::vector<std::uint32_t> passed_through_tables;
+  // Every variation axis pinned at its default: the default instance, as a
+  // font without variations.
+  bool default_instance = false;
 };
 
 class SubsetPlan {
@@ -59,6 +63,8 @@ class SubsetPlan {
   // Whether the subset maps `code_point` (through the cmap subtable HarfBuzz
   // reads, which may be a symbol one).
   bool keeps_character(char32_t code_point) const;
+  // The subset's glyph for `code_point`, when it keeps the character.
+  std::optional<std::uint32_t> new_glyph(char32_t code_point) const;
   Result<GlyphMap> glyph_map(std::uint32_t source_glyph_count) const;
 
   // The subset as a face built of tables, to which more can be added with
@@ -69,8 +75,12 @@ class SubsetPlan {
   PlanPtr plan_;
 };
 
-// Tables HarfBuzz 6.0 subsets (or passes through, holding no glyph IDs) with
-// the settings SubsetPlan uses: any other table of the source is dropped.
+// What HarfBuzz does by default, with the settings SubsetPlan uses, with a
+// table of the source: subsets it or passes it through whole (Kept), drops
+// it as one it cannot subset (Dropped, its default drop list), or drops it
+// as one it does not know (Unknown).
+enum class HarfBuzzTreatment { Kept, Dropped, Unknown };
+HarfBuzzTreatment harfbuzz_treatment(std::uint32_t table_tag);
 bool harfbuzz_keeps(std::uint32_t table_tag);
 
 }  // namespace glyphkiln::subset

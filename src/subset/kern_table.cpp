@@ -6,9 +6,7 @@
 namespace glyphkiln::subset {
 namespace {
 
-constexpr std::uint32_t kAppleVersion = 0x00010000;
 constexpr std::size_t kOpenTypeSubtableHeaderSize = 6;  // version, length, coverage
-constexpr std::size_t kAppleSubtableHeaderSize = 8;     // length (32-bit), coverage, tupleIndex
 constexpr std::size_t kFormat0FieldsSize = 8;  // nPairs, searchRange, entrySelector, rangeShift
 constexpr std::uint16_t kPairSize = 6;         // left, right, value
 
@@ -18,6 +16,22 @@ constexpr std::uint16_t kPairSize = 6;         // left, right, value
 // the same coverage: shapers apply the subtables one after another, and each
 // pair sits in exactly one of them, so the kerning is the same.
 constexpr std::size_t kMaxPairsPerSubtable = 10920;
+
+// Apple's coverage: flags in the high byte, the format in the low one.
+constexpr std::uint16_t kAppleVertical = 0x8000;
+constexpr std::uint16_t kAppleCrossStream = 0x4000;
+constexpr std::uint16_t kAppleVariation = 0x2000;
+// OpenType's coverage: the format in the high byte, flags in the low one.
+constexpr std::uint16_t kHorizontal = 0x0001;
+constexpr std::uint16_t kCrossStream = 0x0004;
+
+// An Apple format 0 subtable's coverage as OpenType writes it. OTS, and so
+// every browser, drops a 'kern' table of Apple's version 1.0 whole, so the
+// subset is written under OpenType's header, which holds the same pairs.
+std::uint16_t open_type_coverage(std::uint16_t apple_coverage) {
+  return static_cast<std::uint16_t>(((apple_coverage & kAppleVertical) ? 0 : kHorizontal) |
+                                    ((apple_coverage & kAppleCrossStream) ? kCrossStream : 0));
+}
 
 std::string subtable_text(std::size_t index) {
   return "its subtable " + std::to_string(index + 1);
@@ -86,29 +100,18 @@ std::vector<KernPair> kept_pairs(const std::vector<KernPair>& pairs, const Glyph
   return kept;
 }
 
-// Callers keep every subtable within kMaxPairsPerSubtable pairs.
+// Always under OpenType's header. Callers keep every subtable within
+// kMaxPairsPerSubtable pairs and below 65,536 subtables.
 ByteBuffer write_kern(const KernTable& table) {
   Writer out;
-  const auto count = table.subtables.size();
-  if (table.apple) {
-    out.u32(kAppleVersion);
-    out.u32(static_cast<std::uint32_t>(count));
-  } else {
-    out.u16(0);
-    out.u16(static_cast<std::uint16_t>(count));
-  }
+  out.u16(0);
+  out.u16(static_cast<std::uint16_t>(table.subtables.size()));
   for (const KernSubtable& subtable : table.subtables) {
     const auto pair_count = static_cast<std::uint16_t>(subtable.pairs.size());
     const std::size_t body = kFormat0FieldsSize + std::size_t{pair_count} * kPairSize;
-    if (table.apple) {
-      out.u32(static_cast<std::uint32_t>(kAppleSubtableHeaderSize + body));
-      out.u16(subtable.coverage);
-      out.u16(subtable.tuple_index);
-    } else {
-      out.u16(subtable.version);
-      out.u16(static_cast<std::uint16_t>(kOpenTypeSubtableHeaderSize + body));
-      out.u16(subtable.coverage);
-    }
+    out.u16(subtable.version);
+    out.u16(static_cast<std::uint16_t>(kOpenTypeSubtableHeaderSize + body));
+    out.u16(subtable.coverage);
     const BinarySearchFields search = binary_search_fields(pair_count, kPairSize);
     out.u16(pair_count);
     out.u16(search.search_range);
@@ -173,7 +176,7 @@ Result<KernTable> read_kern(Bytes kern) {
 Result<RebuiltTable> subset_kern(Bytes kern, const GlyphMap& map) {
   Result<KernTable> source = read_kern(kern);
   if (!source) return Failure{source.reason()};
-  KernTable kept{source->apple, {}};
+  KernTable kept{false, {}};
   RebuiltTable rebuilt;
   for (const KernSubtable& subtable : source->subtables) {
     if (subtable.format != 0) {
@@ -182,9 +185,16 @@ Result<RebuiltTable> subset_kern(Bytes kern, const GlyphMap& map) {
                                  "renumbered");
       continue;
     }
+    if (source->apple && (subtable.coverage & kAppleVariation) != 0) {
+      rebuilt.left_out.push_back(
+          "the 'kern' table's variation subtable was left out: its Apple header is refused by "
+          "browsers, and OpenType's has no place for variations");
+      continue;
+    }
     const std::vector<KernPair> pairs = kept_pairs(subtable.pairs, map);
     for (std::size_t first = 0; first < pairs.size(); first += kMaxPairsPerSubtable) {
       KernSubtable part = subtable;
+      if (source->apple) part = {0, open_type_coverage(subtable.coverage), 0, 0, {}};
       const std::size_t end = std::min(pairs.size(), first + kMaxPairsPerSubtable);
       part.pairs.assign(pairs.begin() + static_cast<std::ptrdiff_t>(first),
                         pairs.begin() + static_cast<std::ptrdiff_t>(end));
@@ -193,7 +203,7 @@ Result<RebuiltTable> subset_kern(Bytes kern, const GlyphMap& map) {
   }
   // Splitting can push the count past the OpenType header's 16-bit field
   // only in a contrived table of tens of thousands of subtables.
-  if (!kept.apple && kept.subtables.size() > 0xFFFF)
+  if (kept.subtables.size() > 0xFFFF)
     return Failure{"it would need more subtables than its header can count"};
   if (!kept.subtables.empty()) rebuilt.data = write_kern(kept);
   return rebuilt;
@@ -202,6 +212,7 @@ Result<RebuiltTable> subset_kern(Bytes kern, const GlyphMap& map) {
 Status check_kern(Bytes kern, std::uint32_t glyph_count) {
   Result<KernTable> table = read_kern(kern);
   if (!table) return Failure{table.reason()};
+  if (table->apple) return Failure{"it has Apple's header, with which browsers drop it"};
   if (table->subtables.empty()) return Failure{"it has no subtables"};
   for (std::size_t i = 0; i < table->subtables.size(); ++i)
     if (Status checked = check_subtable(table->subtables[i], i, glyph_count); !checked)

@@ -43,14 +43,16 @@ struct KernTable {
 Result<KernTable> read_kern(Bytes kern);
 
 // Keeps, in every format 0 subtable, the pairs whose two glyphs are both
-// kept, renumbered and sorted, and writes the table again in the font's own
-// header style with every count, length and search field recomputed. Other
+// kept, renumbered and sorted, and writes the table again under OpenType's
+// header, the only one browsers accept (an Apple subtable's coverage is
+// translated, its variation subtables left out), with every count, length
+// and search field recomputed. Other
 // formats are left out (their class tables hold old glyph IDs), as are
 // subtables left without pairs; nothing is written when no pair remains.
 // Fails, for the caller to leave the table out, when the table is unreadable.
 Result<RebuiltTable> subset_kern(Bytes kern, const GlyphMap& map);
 
-// What every 'kern' table we write satisfies: readable, only format 0
+// What every 'kern' table we write satisfies: OpenType's header, only format 0
 // subtables, each within the limits OTS (the sanitizer browsers run) sets,
 // with sorted, distinct pairs of glyphs below `glyph_count` and correct
 // search fields.

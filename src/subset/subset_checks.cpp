@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cff_table.h"
+#include "charstrings.h"
 #include "kern_table.h"
 #include "svg_table.h"
 
@@ -108,17 +109,22 @@ Status check_metrics(const Font& font, std::uint32_t header_tag, std::uint32_t m
 // 'loca' and 'gvar' give where each glyph's data starts and, last, where the
 // last one ends: glyphs + 1 offsets, 32-bit or 16-bit halved, none below the
 // one before. The end, or what is wrong (a phrase after the table's name).
+std::uint32_t read_offset(Reader& reader, bool long_offsets) {
+  std::uint32_t offset = 0;
+  std::uint16_t short_offset = 0;
+  if (long_offsets)
+    (void)reader.read(offset);
+  else if (reader.read(short_offset))
+    offset = std::uint32_t{short_offset} * 2;
+  return offset;
+}
+
 Result<std::uint32_t> last_glyph_offset(Reader& reader, std::uint32_t glyphs, bool long_offsets) {
   if (reader.remaining() / (long_offsets ? 4 : 2) < std::size_t{glyphs} + 1)
     return Failure{" has fewer offsets than " + std::to_string(glyphs) + " glyphs need"};
   std::uint32_t previous = 0;
   for (std::uint32_t i = 0; i <= glyphs; ++i) {
-    std::uint32_t offset = 0;
-    std::uint16_t short_offset = 0;
-    if (long_offsets)
-      (void)reader.read(offset);
-    else if (reader.read(short_offset))
-      offset = std::uint32_t{short_offset} * 2;
+    const std::uint32_t offset = read_offset(reader, long_offsets);
     if (offset < previous) return Failure{" has offsets that go back"};
     previous = offset;
   }
@@ -151,8 +157,35 @@ Status check_cff(const Font& font, std::uint32_t glyphs) {
     // OTS refuses CFF tables with a single CharString ("Failed to parse Top
     // DICT Data"), and so do the browsers that run it.
     if (*count < 2) return Failure{the(cff_tag) + " holds .notdef only, which browsers refuse"};
+    if (cff_tag != tag("CFF ")) continue;
+    const std::optional<std::vector<std::uint32_t>> cut = glyphs_cut_short(*table);
+    if (cut && !cut->empty())
+      return Failure{the(cff_tag) + " has a CharString cut short, for glyph " +
+                     std::to_string(cut->front())};
   }
   return Done{};
+}
+
+// One glyph's tuple variation headers, as OTS reads them: each within the
+// glyph variation data array from `data` on, its serialized data no further
+// than the array's end, its peak tuples and intermediate regions inside
+// [-1, 1], and shared tuple indices in range.
+bool variation_data_sound(Bytes data, std::uint16_t axes, std::uint16_t shared_count) {
+  constexpr std::uint16_t kEmbeddedPeak = 0x8000, kIntermediate = 0x4000, kIndexMask = 0x0FFF;
+  Reader reader(data);
+  std::uint16_t count = 0, serialized = 0;
+  if (!reader.read(count) || !reader.read(serialized) || serialized > data.size()) return false;
+  for (std::uint16_t i = 0; i < (count & kIndexMask); ++i) {
+    std::uint16_t size = 0, index = 0;
+    if (!reader.read(size) || !reader.read(index)) return false;
+    const int tuples = ((index & kEmbeddedPeak) ? 1 : 0) + ((index & kIntermediate) ? 2 : 0);
+    for (int t = 0; t < tuples * axes; ++t) {
+      std::int16_t coordinate = 0;
+      if (!reader.read(coordinate) || coordinate < -0x4000 || coordinate > 0x4000) return false;
+    }
+    if (!(index & kEmbeddedPeak) && (index & kIndexMask) >= shared_count) return false;
+  }
+  return true;
 }
 
 Status check_gvar(const Font& font, Bytes gvar, std::uint32_t glyphs) {
@@ -171,10 +204,26 @@ Status check_gvar(const Font& font, Bytes gvar, std::uint32_t glyphs) {
     return Failure{the(tag("gvar")) + " and the 'fvar' table count different axes"};
   if (!slice(gvar, shared_offset, std::size_t{shared_count} * axes * 2))
     return Failure{the(tag("gvar")) + "'s shared tuples lie outside it"};
+  const std::size_t offsets_start = reader.offset();
   const Result<std::uint32_t> end = last_glyph_offset(reader, glyphs, (flags & 1) != 0);
   if (!end) return Failure{the(tag("gvar")) + end.reason()};
   if (data_offset > gvar.size() || *end > gvar.size() - data_offset)
     return Failure{the(tag("gvar")) + " is truncated: its variation data runs past its end"};
+  // Each glyph's data is read where its offset points, as OTS reads it:
+  // short offsets count halves, so data of odd length packed without
+  // padding puts the next glyph's offset in the middle of a header.
+  const Bytes array = gvar.subspan(data_offset);
+  Reader offsets(gvar);
+  (void)offsets.seek(offsets_start);
+  std::uint32_t previous = 0;
+  for (std::uint32_t i = 0; i <= glyphs; ++i) {
+    const std::uint32_t offset = read_offset(offsets, (flags & 1) != 0);
+    if (i > 0 && offset > previous &&
+        !variation_data_sound(array.subspan(previous), axes, shared_count))
+      return Failure{the(tag("gvar")) + " has unreadable variation data for glyph " +
+                     std::to_string(i - 1)};
+    previous = offset;
+  }
   return Done{};
 }
 
@@ -265,11 +314,19 @@ Result<std::uint16_t> read_maxp_glyph_count(Bytes maxp) {
   return glyphs;
 }
 
+std::optional<bool> sanitizer_refuses(hb_font_t* font, std::uint32_t table_tag, Bytes table) {
+  for (const LoadProbe& probe : kLoadProbes) {
+    if (probe.tag != table_tag) continue;
+    if (table.empty() || !probe.holds_data(table)) return std::nullopt;
+    return !probe.loaded(font);
+  }
+  return std::nullopt;
+}
+
 Status check_tables_load(const Font& font) {
   for (const LoadProbe& probe : kLoadProbes) {
     const std::optional<Bytes> table = font.table(probe.tag);
-    if (!table || table->empty() || !probe.holds_data(*table)) continue;
-    if (!probe.loaded(font.hb()))
+    if (table && sanitizer_refuses(font.hb(), probe.tag, *table).value_or(false))
       return Failure{the(probe.tag) + " is unreadable: HarfBuzz's sanitizer refuses it"};
   }
   using Check = Status (*)(Bytes, std::uint32_t);
@@ -280,6 +337,20 @@ Status check_tables_load(const Font& font) {
     if (Status checked = check(*table, font.glyph_count()); !checked)
       return Failure{the(table_tag) + " is damaged: " + checked.reason()};
   }
+  return Done{};
+}
+
+Status check_variations(const Font& font) {
+  const std::optional<Bytes> maxp = font.table(tag("maxp"));
+  if (!maxp) return Failure{"the subset has no 'maxp' table"};
+  Result<std::uint16_t> glyphs = read_maxp_glyph_count(*maxp);
+  if (!glyphs) return Failure{glyphs.reason()};
+  if (const std::optional<Bytes> gvar = font.table(tag("gvar")))
+    if (Status checked = check_gvar(font, *gvar, *glyphs); !checked) return checked;
+  for (const std::uint32_t table_tag : {tag("HVAR"), tag("VVAR")})
+    if (const std::optional<Bytes> table = font.table(table_tag))
+      if (Status checked = check_metric_variations(*table, table_tag, *glyphs); !checked)
+        return checked;
   return Done{};
 }
 
@@ -296,13 +367,7 @@ Status check_glyph_counts(const Font& font) {
   if (font.directory().has(tag("glyf")) || font.directory().has(tag("loca")))
     if (Status checked = check_loca(font, *glyphs); !checked) return checked;
   if (Status checked = check_cff(font, *glyphs); !checked) return checked;
-  if (const std::optional<Bytes> gvar = font.table(tag("gvar")))
-    if (Status checked = check_gvar(font, *gvar, *glyphs); !checked) return checked;
-  for (const std::uint32_t table_tag : {tag("HVAR"), tag("VVAR")})
-    if (const std::optional<Bytes> table = font.table(table_tag))
-      if (Status checked = check_metric_variations(*table, table_tag, *glyphs); !checked)
-        return checked;
-  return Done{};
+  return check_variations(font);
 }
 
 }  // namespace glyphkiln::subset

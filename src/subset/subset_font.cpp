@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base_table.h"
+#include "charstrings.h"
 #include "collection.h"
 #include "font.h"
 #include "harfbuzz_subset.h"
@@ -21,9 +22,10 @@ namespace {
 // fallback font with other widths.
 constexpr std::array<char32_t, 2> kAlwaysKept = {U' ', U'\u00A0'};
 
-// Never left out to get around a table HarfBuzz cannot subset: without them
-// there is no font.
-constexpr std::array<std::uint32_t, 12> kEssentialTables = {
+// What a font cannot lose: never left out to get around a table HarfBuzz
+// cannot subset, and checked in every subset whose source has it. Without
+// them there is no font, or one without outlines, metrics or names.
+constexpr std::array<std::uint32_t, 12> kVitalTables = {
     tag("cmap"), tag("head"), tag("hhea"), tag("hmtx"), tag("maxp"), tag("name"),
     tag("OS/2"), tag("post"), tag("glyf"), tag("loca"), tag("CFF "), tag("CFF2")};
 
@@ -34,14 +36,6 @@ const std::vector<std::vector<std::uint32_t>> kTableFamilies = {
     {tag("COLR"), tag("CPAL")},
     {tag("vhea"), tag("vmtx"), tag("VORG")},
     {tag("fvar"), tag("avar"), tag("gvar"), tag("HVAR"), tag("VVAR"), tag("MVAR"), tag("cvar")}};
-
-// On HarfBuzz 6.0's default drop list as tables it cannot subset
-// (hb-subset-input.cc), besides 'kern' and 'SVG ', which we subset, and
-// 'DSIG', whose signature no subset could keep.
-constexpr std::array<std::uint32_t, 15> kHarfBuzzCannotSubset = {
-    tag("morx"), tag("mort"), tag("kerx"), tag("BASE"), tag("JSTF"),
-    tag("EBDT"), tag("EBLC"), tag("EBSC"), tag("PCLT"), tag("LTSH"),
-    tag("Feat"), tag("Glat"), tag("Gloc"), tag("Silf"), tag("Sill")};
 
 template <typename List>
 bool contains(const List& list, std::uint32_t value) {
@@ -85,6 +79,8 @@ class Warnings {
     add(tables_text(tables) + (tables.size() == 1 ? " was" : " were") + " left out: " + reason);
     named_.insert(named_.end(), tables.begin(), tables.end());
   }
+  // A table whose loss an earlier warning explains already.
+  void explained(std::uint32_t table_tag) { named_.push_back(table_tag); }
   bool named(std::uint32_t table_tag) const { return contains(named_, table_tag); }
   std::vector<std::string> take() { return std::move(lines_); }
 
@@ -108,10 +104,12 @@ Result<Attempt> attempt(hb_face_t* source, const SubsetRequest& request) {
   return Attempt{std::move(plan).value(), std::move(face)};
 }
 
-std::vector<std::uint32_t> family_of(std::uint32_t table_tag, const SfntDirectory& directory) {
-  for (const std::vector<std::uint32_t>& family : kTableFamilies) {
+using Family = std::vector<std::uint32_t>;
+
+Family family_of(std::uint32_t table_tag, const SfntDirectory& directory) {
+  for (const Family& family : kTableFamilies) {
     if (!contains(family, table_tag)) continue;
-    std::vector<std::uint32_t> present;
+    Family present;
     for (std::uint32_t member : family)
       if (directory.has(member)) present.push_back(member);
     return present;
@@ -119,31 +117,55 @@ std::vector<std::uint32_t> family_of(std::uint32_t table_tag, const SfntDirector
   return {table_tag};
 }
 
+// The source's tables that HarfBuzz would keep and a font can do without,
+// each with the tables that go with it.
+std::vector<Family> spare_families(const SfntDirectory& directory) {
+  std::vector<Family> families;
+  std::vector<std::uint32_t> seen;
+  for (const TableEntry& entry : directory.entries()) {
+    if (contains(kVitalTables, entry.tag) || !harfbuzz_keeps(entry.tag) ||
+        contains(seen, entry.tag))
+      continue;
+    families.push_back(family_of(entry.tag, directory));
+    seen.insert(seen.end(), families.back().begin(), families.back().end());
+  }
+  return families;
+}
+
+SubsetRequest without(SubsetRequest request, const std::vector<Family>& families) {
+  for (const Family& family : families)
+    request.left_out_tables.insert(request.left_out_tables.end(), family.begin(), family.end());
+  return request;
+}
+
 // HarfBuzz fails a whole subset when one table defeats it (its sanitizer
 // refuses the source table, or writing the subset of it fails); HarfBuzz 6.0
 // does so on fonts that OTS accepts, such as colour fonts with a 'CBLC'
-// table it cannot read. Each table that can be spared is left out in turn,
-// with the tables that go with it, until the subset succeeds. Essential
-// tables are never left out: a font whose 'glyf' HarfBuzz cannot subset is
-// refused.
-Result<Attempt> attempt_leaving_out_a_table(hb_face_t* face, const SourceFont& source,
-                                            const SubsetRequest& request, Warnings& warnings) {
-  std::vector<std::uint32_t> tried;
-  for (const TableEntry& entry : source.directory.entries()) {
-    if (contains(kEssentialTables, entry.tag) || !harfbuzz_keeps(entry.tag) ||
-        contains(tried, entry.tag))
-      continue;
-    const std::vector<std::uint32_t> family = family_of(entry.tag, source.directory);
-    tried.insert(tried.end(), family.begin(), family.end());
-    SubsetRequest without = request;
-    without.left_out_tables.insert(without.left_out_tables.end(), family.begin(), family.end());
-    if (Result<Attempt> made = attempt(face, without)) {
-      warnings.left_out(family, family.size() == 1 ? "HarfBuzz could not subset it"
-                                                   : "HarfBuzz could not subset them");
-      return made;
+// table it cannot read. More than one table may do so, and HarfBuzz does
+// not say which: so every table that can be spared is left out first, then
+// each family of them is put back in turn and stays only when the subset
+// still succeeds with it. That is one attempt per family, and a damaged
+// 'CBLC' and a damaged 'MATH' both end up out, each named. Vital tables are
+// never left out: a font whose 'glyf' HarfBuzz cannot subset is refused.
+Result<Attempt> attempt_leaving_out_tables(hb_face_t* face, const SourceFont& source,
+                                           const SubsetRequest& request, Warnings& warnings) {
+  const std::vector<Family> families = spare_families(source.directory);
+  Result<Attempt> made = attempt(face, without(request, families));
+  if (!made)
+    return Failure{"HarfBuzz could not subset the font, even without the tables it can spare"};
+  std::vector<Family> left_out = families;
+  for (const Family& family : families) {
+    std::vector<Family> others = left_out;
+    std::erase(others, family);
+    if (Result<Attempt> with = attempt(face, without(request, others))) {
+      made = std::move(with);
+      left_out = std::move(others);
     }
   }
-  return Failure{"HarfBuzz could not subset the font, even without the tables it can spare"};
+  for (const Family& family : left_out)
+    warnings.left_out(family, family.size() == 1 ? "HarfBuzz could not subset it"
+                                                 : "HarfBuzz could not subset them");
+  return made;
 }
 
 // A 'BASE' table that names no glyph passes through whole; one that does
@@ -173,8 +195,9 @@ struct Planned {
 // what HarfBuzz 6.0 writes, correct otherwise, when no character maps.
 // Glyph 1 is the first glyph after .notdef, in most fonts a small one.
 Result<Planned> plan_subset(hb_face_t* face, const SourceFont& source,
-                            const std::u32string& characters, Warnings& warnings) {
-  SubsetRequest request{characters, {}, {}, {}};
+                            const std::u32string& characters, bool default_instance,
+                            Warnings& warnings) {
+  SubsetRequest request{characters, {}, {}, {}, default_instance};
   request.characters.append(kAlwaysKept.begin(), kAlwaysKept.end());
   pass_base_through(source, request, warnings);
   Result<SubsetPlan> plan = SubsetPlan::create(face, request);
@@ -196,41 +219,102 @@ Result<Planned> plan_subset(hb_face_t* face, const SourceFont& source,
 
 // --- our part -----------------------------------------------------------------
 
-// A cmap with a (3,1) format 4 subtable that maps nothing: only the
-// closing 0xFFFF segment every format 4 subtable ends with.
-ByteBuffer empty_cmap() {
-  Writer cmap;
-  cmap.u16(0);       // version
-  cmap.u16(1);       // one encoding record
-  cmap.u16(3);       // Windows
-  cmap.u16(1);       // Unicode BMP
-  cmap.u32(12);      // subtable offset
-  cmap.u16(4);       // format
-  cmap.u16(24);      // length
-  cmap.u16(0);       // language
-  cmap.u16(2);       // segCountX2
-  cmap.u16(2);       // searchRange
-  cmap.u16(0);       // entrySelector
-  cmap.u16(0);       // rangeShift
-  cmap.u16(0xFFFF);  // endCode
-  cmap.u16(0);       // reservedPad
-  cmap.u16(0xFFFF);  // startCode
-  cmap.u16(1);       // idDelta
-  cmap.u16(0);       // idRangeOffset
-  return cmap.take();
+using CharacterMap = std::vector<std::pair<char32_t, std::uint32_t>>;  // sorted by character
+
+// Format 4 (OpenType 'cmap'): one segment per run of consecutive characters
+// with consecutive glyphs, then the closing 0xFFFF segment every format 4
+// subtable ends with. Nothing when the segments do not fit its 16-bit length.
+std::optional<ByteBuffer> cmap_format_4(const CharacterMap& map) {
+  std::vector<std::array<std::uint32_t, 3>> segments;  // start, end, first glyph
+  for (const auto& [c, glyph] : map) {
+    if (c >= 0xFFFF) break;
+    if (!segments.empty() && segments.back()[1] + 1 == c &&
+        segments.back()[2] + (c - segments.back()[0]) == glyph)
+      segments.back()[1] = c;
+    else
+      segments.push_back({c, c, glyph});
+  }
+  segments.push_back({0xFFFF, 0xFFFF, 0});
+  const std::size_t length = 16 + 8 * segments.size();
+  if (length > 0xFFFF) return std::nullopt;
+  const auto count = static_cast<std::uint16_t>(segments.size());
+  const BinarySearchFields search = binary_search_fields(count, 2);
+  Writer out;
+  for (const std::uint16_t field : {std::uint16_t{4}, static_cast<std::uint16_t>(length),
+                                    std::uint16_t{0}, static_cast<std::uint16_t>(2 * count),
+                                    search.search_range, search.entry_selector, search.range_shift})
+    out.u16(field);
+  for (const auto& segment : segments) out.u16(static_cast<std::uint16_t>(segment[1]));
+  out.u16(0);  // reservedPad
+  for (const auto& segment : segments) out.u16(static_cast<std::uint16_t>(segment[0]));
+  // The closing segment maps 0xFFFF to glyph 0: a delta of 1.
+  for (const auto& segment : segments)
+    out.u16(static_cast<std::uint16_t>(segment[0] == 0xFFFF ? 1 : segment[2] - segment[0]));
+  for (std::size_t i = 0; i < segments.size(); ++i) out.u16(0);  // idRangeOffset
+  return out.take();
 }
 
-// With no character kept, HarfBuzz writes a cmap without subtables, which
-// OTS (and so every browser) refuses; the font then cannot even be loaded to
-// show its .notdef. Such a cmap is replaced by one that maps nothing.
-void ensure_cmap_subtable(hb_face_t* subset) {
+// Format 12: one group per run of consecutive characters and glyphs.
+ByteBuffer cmap_format_12(const CharacterMap& map) {
+  std::vector<std::array<std::uint32_t, 3>> groups;  // start, end, first glyph
+  for (const auto& [c, glyph] : map) {
+    if (!groups.empty() && groups.back()[1] + 1 == c &&
+        groups.back()[2] + (c - groups.back()[0]) == glyph)
+      groups.back()[1] = c;
+    else
+      groups.push_back({c, c, glyph});
+  }
+  Writer out;
+  out.u16(12);
+  out.u16(0);
+  out.u32(static_cast<std::uint32_t>(16 + 12 * groups.size()));
+  out.u32(0);  // language
+  out.u32(static_cast<std::uint32_t>(groups.size()));
+  for (const auto& group : groups)
+    for (std::uint32_t field : group) out.u32(field);
+  return out.take();
+}
+
+// (3,1) format 4 for the characters of the BMP and, when some lie beyond it
+// or are too scattered for format 4, (3,10) format 12 for all of them.
+ByteBuffer write_cmap(const CharacterMap& map) {
+  const std::optional<ByteBuffer> bmp = cmap_format_4(map);
+  const bool full = !bmp || (!map.empty() && map.back().first > 0xFFFF);
+  std::vector<std::pair<std::uint16_t, ByteBuffer>> subtables;  // encoding, subtable
+  if (bmp) subtables.emplace_back(1, *bmp);
+  if (full) subtables.emplace_back(10, cmap_format_12(map));
+  Writer out;
+  out.u16(0);
+  out.u16(static_cast<std::uint16_t>(subtables.size()));
+  std::size_t offset = 4 + 8 * subtables.size();
+  for (const auto& [encoding, subtable] : subtables) {
+    out.u16(3);
+    out.u16(encoding);
+    out.u32(static_cast<std::uint32_t>(offset));
+    offset += subtable.size();
+  }
+  for (const auto& subtable : subtables) out.bytes(subtable.second);
+  return out.take();
+}
+
+// HarfBuzz 6.0 writes no cmap at all for a font whose (0,3) subtable is of
+// format 12 without a (3,10) or (0,4) one beside it, and one without
+// subtables when no character is kept; OTS, and so every browser, refuses
+// both, though the source is valid. Then the subset gets a cmap of our own
+// for the characters the plan keeps.
+void ensure_cmap(hb_face_t* subset, const SubsetPlan& plan, const std::u32string& characters) {
   BlobPtr cmap(hb_face_reference_table(subset, tag("cmap")));
   unsigned length = 0;
   const char* data = hb_blob_get_data(cmap.get(), &length);
   Reader reader(Bytes(reinterpret_cast<const std::uint8_t*>(data), length));
   std::uint16_t version = 0, subtables = 0;
-  if (length == 0 || !reader.read(version) || !reader.read(subtables) || subtables > 0) return;
-  hb_face_builder_add_table(subset, tag("cmap"), make_blob(empty_cmap()).get());
+  if (length > 0 && reader.read(version) && reader.read(subtables) && subtables > 0) return;
+  CharacterMap map;
+  for (char32_t c : characters)
+    if (const std::optional<std::uint32_t> glyph = plan.new_glyph(c)) map.emplace_back(c, *glyph);
+  std::sort(map.begin(), map.end());
+  map.erase(std::unique(map.begin(), map.end()), map.end());
+  hb_face_builder_add_table(subset, tag("cmap"), make_blob(write_cmap(map)).get());
 }
 
 using TableSubsetter = Result<RebuiltTable> (*)(Bytes, const GlyphMap&);
@@ -247,26 +331,43 @@ void add_rebuilt_table(hb_face_t* subset, const SourceFont& source, std::uint32_
     return;
   }
   warnings.add(rebuilt->left_out);
+  // A table left with none of its parts is gone for the reasons just given.
+  if (!rebuilt->data && !rebuilt->left_out.empty()) warnings.explained(table_tag);
   if (rebuilt->data)
     hb_face_builder_add_table(subset, table_tag, make_blob(std::move(*rebuilt->data)).get());
 }
 
-// Tables of the source that HarfBuzz dropped as tables it cannot subset or
-// does not know. Tables it subsets go missing only when they hold nothing
-// for the kept glyphs, as do the 'kern' and 'SVG ' tables we subset; those
-// left out for a reason have been named already.
-void warn_about_lost_tables(const SfntDirectory& source, Bytes subset_sfnt, Warnings& warnings) {
+// Why a table of the source that no earlier warning names is missing from
+// the subset.
+std::string lost_table_reason(hb_font_t* source_font, std::uint32_t table_tag, Bytes table) {
+  if (table_tag == tag("DSIG")) return "no subset can keep the signature of the font it signs";
+  // Subset by us, not by HarfBuzz: gone only when no kept glyph has a part.
+  if (table_tag == tag("kern") || table_tag == tag("SVG ")) return "it holds nothing for the kept glyphs";
+  switch (harfbuzz_treatment(table_tag)) {
+    case HarfBuzzTreatment::Dropped:
+      return "HarfBuzz 6.0 cannot subset it";
+    case HarfBuzzTreatment::Unknown:
+      return "its contents are unknown, so glyph IDs in it could not be renumbered";
+    case HarfBuzzTreatment::Kept:
+      if (sanitizer_refuses(source_font, table_tag, table).value_or(false))
+        return "HarfBuzz's sanitizer refuses it as damaged";
+      break;
+  }
+  return "it holds nothing for the kept glyphs";
+}
+
+// Every table of the source that the subset lacks and no warning has named
+// yet, found by comparing the two table directories: what actually
+// happened, whatever the reason.
+void warn_about_lost_tables(const SourceFont& source, Bytes subset_sfnt, Warnings& warnings) {
   Result<SfntDirectory> subset = SfntDirectory::parse(subset_sfnt);
   if (!subset) return;  // verify_subset reports it
-  for (const TableEntry& entry : source.entries()) {
-    const std::uint32_t table_tag = entry.tag;
-    if (subset->has(table_tag) || harfbuzz_keeps(table_tag) || warnings.named(table_tag) ||
-        table_tag == tag("DSIG") || table_tag == tag("kern") || table_tag == tag("SVG "))
-      continue;
-    warnings.left_out({table_tag},
-                      contains(kHarfBuzzCannotSubset, table_tag)
-                          ? "HarfBuzz 6.0 cannot subset it"
-                          : "its contents are unknown, so glyph IDs in it could not be renumbered");
+  const std::unique_ptr<hb_font_t, decltype(&hb_font_destroy)> source_font(
+      hb_font_create(source.face.get()), hb_font_destroy);
+  for (const TableEntry& entry : source.directory.entries()) {
+    if (subset->has(entry.tag) || warnings.named(entry.tag)) continue;
+    const Bytes table = source.directory.table(source.sfnt, entry.tag).value_or(Bytes());
+    warnings.left_out({entry.tag}, lost_table_reason(source_font.get(), entry.tag, table));
   }
 }
 
@@ -278,11 +379,64 @@ ByteBuffer serialize(hb_face_t* subset) {
   return length == 0 || data == nullptr ? ByteBuffer() : ByteBuffer(begin, begin + length);
 }
 
-// A table that every font needs; each is checked only where the source has
-// it: a subset that lost one would open nowhere, or without outlines or names.
-constexpr std::array<std::uint32_t, 11> kKeptTables = {
-    tag("cmap"), tag("head"), tag("hhea"), tag("hmtx"), tag("maxp"), tag("name"),
-    tag("OS/2"), tag("post"), tag("glyf"), tag("loca"), tag("CFF ")};
+// Tables that hold or depend on the variations, gone from a default instance.
+constexpr std::array<std::uint32_t, 7> kVariationTables = {
+    tag("fvar"), tag("gvar"), tag("avar"), tag("HVAR"), tag("VVAR"), tag("MVAR"), tag("cvar")};
+
+// HarfBuzz 6.0 writes a CharString longer than it reads (10,000 operators
+// and operands, subroutines included) cut short, and OTS refuses the whole
+// 'CFF ' table for it; such glyphs get their source CharStrings back.
+Status restore_cut_charstrings(hb_face_t* subset, const SourceFont& source, const GlyphMap& map) {
+  BlobPtr cff(hb_face_reference_table(subset, tag("CFF ")));
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(cff.get(), &length);
+  const Bytes table(reinterpret_cast<const std::uint8_t*>(data), length);
+  const std::optional<std::vector<std::uint32_t>> cut = glyphs_cut_short(table);
+  if (length == 0 || !cut || cut->empty()) return Done{};
+  const std::optional<Bytes> source_cff = source.directory.table(source.sfnt, tag("CFF "));
+  if (!source_cff) return Failure{"HarfBuzz wrote a 'CFF ' table the font does not have"};
+  Result<ByteBuffer> restored = restore_charstrings(table, *source_cff, map, *cut);
+  if (!restored)
+    return Failure{"HarfBuzz cut short the CharString of glyph " + std::to_string(cut->front()) +
+                   ", and it could not be written whole: " + restored.reason()};
+  hb_face_builder_add_table(subset, tag("CFF "), make_blob(std::move(restored).value()).get());
+  return Done{};
+}
+
+struct SubsetSfnt {
+  ByteBuffer sfnt;
+  std::vector<std::string> warnings;
+};
+
+Result<SubsetSfnt> make_subset_sfnt(const SourceFont& source, const std::u32string& characters,
+                                    bool default_instance) {
+  hb_face_t* face = source.face.get();
+  Warnings warnings;
+  if (default_instance)
+    for (std::uint32_t table_tag : kVariationTables) warnings.explained(table_tag);
+  Result<Planned> planned = plan_subset(face, source, characters, default_instance, warnings);
+  if (!planned) return Failure{planned.reason()};
+  SubsetPlan& plan = planned->plan;
+  FacePtr subset = plan.execute();
+  if (!subset) {
+    Result<Attempt> made = attempt_leaving_out_tables(face, source, planned->request, warnings);
+    if (!made) return Failure{made.reason()};
+    plan = std::move(made->plan);
+    subset = std::move(made->face);
+  }
+  Result<GlyphMap> map = plan.glyph_map(source.glyph_count);
+  if (!map) return Failure{map.reason()};
+
+  add_rebuilt_table(subset.get(), source, tag("kern"), subset_kern, *map, warnings);
+  add_rebuilt_table(subset.get(), source, tag("SVG "), subset_svg, *map, warnings);
+  if (Status restored = restore_cut_charstrings(subset.get(), source, *map); !restored)
+    return Failure{restored.reason()};
+  ensure_cmap(subset.get(), plan, planned->request.characters);
+  ByteBuffer sfnt = serialize(subset.get());
+  if (sfnt.empty()) return Failure{"HarfBuzz produced an empty font"};
+  warn_about_lost_tables(source, sfnt, warnings);
+  return SubsetSfnt{std::move(sfnt), warnings.take()};
+}
 
 }  // namespace
 
@@ -316,31 +470,27 @@ Result<std::unique_ptr<SourceFont>> open_source(Bytes file, std::optional<std::u
 }
 
 Result<SubsetFont> make_subset(const SourceFont& source, const std::u32string& characters) {
-  hb_face_t* face = source.face.get();
-  Warnings warnings;
-  Result<Planned> planned = plan_subset(face, source, characters, warnings);
-  if (!planned) return Failure{planned.reason()};
-  SubsetPlan& plan = planned->plan;
-  FacePtr subset = plan.execute();
-  if (!subset) {
-    Result<Attempt> made = attempt_leaving_out_a_table(face, source, planned->request, warnings);
-    if (!made) return Failure{made.reason()};
-    plan = std::move(made->plan);
-    subset = std::move(made->face);
+  Result<SubsetSfnt> made = make_subset_sfnt(source, characters, false);
+  if (!made) return Failure{made.reason()};
+  // HarfBuzz 6.0 can write variations OTS refuses (a 'gvar' whose glyph data
+  // of odd length it packs under halved offsets), and OTS then drops every
+  // variation table and refuses a 'GSUB' with feature variations: the font
+  // is lost. The default instance is a font browsers take.
+  if (source.directory.has(tag("fvar"))) {
+    Result<FontPtr> font = Font::from_bytes(made->sfnt);
+    if (!font) return Failure{"the subset font does not open again: " + font.reason()};
+    if (Status variations = check_variations(**font); !variations) {
+      made = make_subset_sfnt(source, characters, true);
+      if (!made) return Failure{made.reason()};
+      made->warnings.insert(made->warnings.begin(),
+                            "the font's variations were left out and its default instance "
+                            "written: HarfBuzz could not keep them valid (" +
+                                variations.reason() + ")");
+    }
   }
-  Result<GlyphMap> map = plan.glyph_map(source.glyph_count);
-  if (!map) return Failure{map.reason()};
-
-  add_rebuilt_table(subset.get(), source, tag("kern"), subset_kern, *map, warnings);
-  add_rebuilt_table(subset.get(), source, tag("SVG "), subset_svg, *map, warnings);
-  ensure_cmap_subtable(subset.get());
-  const ByteBuffer sfnt = serialize(subset.get());
-  if (sfnt.empty()) return Failure{"HarfBuzz produced an empty font"};
-  warn_about_lost_tables(source.directory, sfnt, warnings);
-
-  Result<ByteBuffer> wrapped = wrap(sfnt, source.container);
+  Result<ByteBuffer> wrapped = wrap(made->sfnt, source.container);
   if (!wrapped) return Failure{wrapped.reason()};
-  return SubsetFont{std::move(wrapped).value(), warnings.take()};
+  return SubsetFont{std::move(wrapped).value(), std::move(made->warnings)};
 }
 
 Status verify_subset(const SourceFont& source, Bytes subset_file,
@@ -350,7 +500,7 @@ Status verify_subset(const SourceFont& source, Bytes subset_file,
   const Font& subset = **reopened;
   if (subset.container() != source.container)
     return Failure{"the subset font came out in another container than the source"};
-  for (std::uint32_t table_tag : kKeptTables) {
+  for (std::uint32_t table_tag : kVitalTables) {
     if (source.directory.has(table_tag) && !subset.directory().has(table_tag))
       return Failure{"the subset font lost its " + tag_text(table_tag) + " table"};
   }

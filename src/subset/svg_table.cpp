@@ -36,36 +36,70 @@ bool is_name_char(char c) {
          c == '.' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// In a CSS selector an id ends before ':' and '.', which start a
+// pseudo-class or a class ("#glyph5:hover", "#glyph5.on"), though both
+// continue an XML name.
+bool continues_selector_id(char c) {
+  return c != ':' && c != '.' && is_name_char(c);
+}
+
 // The end of the glyph ID that follows "glyph" at `at`, or npos when there
 // is none: decimal, without a leading zero, at most 65,535, not followed by
-// a name character.
-std::size_t glyph_id_end(std::string_view text, std::size_t at) {
+// a character that continues the name (`continues`).
+std::size_t glyph_id_end(std::string_view text, std::size_t at, bool (*continues)(char)) {
   const std::size_t digits = at + kGlyphPrefix.size();
   std::size_t end = digits;
   while (end < text.size() && is_digit(text[end]) && end - digits <= kMaxGlyphIdDigits) ++end;
   const std::size_t length = end - digits;
   if (length == 0 || length > kMaxGlyphIdDigits || (length > 1 && text[digits] == '0'))
     return std::string_view::npos;
-  if (end < text.size() && is_name_char(text[end])) return std::string_view::npos;
+  if (end < text.size() && continues(text[end])) return std::string_view::npos;
   std::uint32_t value = 0;
   for (std::size_t i = digits; i < end; ++i)
     value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
   return value <= 0xFFFF ? end : std::string_view::npos;
 }
 
-// True when "glyphN" at at..end is the whole value of an id attribute:
-// id="glyphN" or xml:id='glyphN', with spaces allowed around the '='.
+// True when "glyphN" at at..end is the whole value of an id attribute,
+// id="glyphN" or xml:id='glyphN', or of a CSS attribute selector,
+// [id="glyphN"] or [id=glyphN], with spaces allowed around the '='.
 bool is_id_value(std::string_view text, std::size_t at, std::size_t end) {
   if (at == 0 || end >= text.size()) return false;
   const char quote = text[at - 1];
-  if ((quote != '"' && quote != '\'') || text[end] != quote) return false;
-  std::size_t i = at - 1;
+  const bool quoted = quote == '"' || quote == '\'';
+  if (quoted ? text[end] != quote : (quote != '=' || text[end] != ']')) return false;
+  std::size_t i = quoted ? at - 1 : at;
   while (i > 0 && is_space(text[i - 1])) --i;
   if (i == 0 || text[i - 1] != '=') return false;
   --i;
   while (i > 0 && is_space(text[i - 1])) --i;
   if (i < 3 || text.substr(i - 2, 2) != "id") return false;
-  return is_space(text[i - 3]) || text[i - 3] == ':';
+  const char before = text[i - 3];
+  return is_space(before) || before == ':' || before == '[';
+}
+
+// Where the document's <style> elements hold style sheets: the ranges
+// between each start tag and its end tag.
+std::vector<std::pair<std::size_t, std::size_t>> style_sheets(std::string_view text) {
+  std::vector<std::pair<std::size_t, std::size_t>> sheets;
+  for (std::size_t at = text.find("<style"); at != std::string_view::npos;
+       at = text.find("<style", at + 1)) {
+    const std::size_t after_name = at + 6;
+    if (after_name < text.size() && is_name_char(text[after_name])) continue;  // <styles>
+    const std::size_t open_end = text.find('>', after_name);
+    if (open_end == std::string_view::npos) break;
+    if (text[open_end - 1] == '/') continue;  // <style/>
+    std::size_t close = text.find("</style", open_end);
+    if (close == std::string_view::npos) close = text.size();
+    sheets.emplace_back(open_end + 1, close);
+    at = close;
+  }
+  return sheets;
+}
+
+bool inside(const std::vector<std::pair<std::size_t, std::size_t>>& ranges, std::size_t at) {
+  return std::any_of(ranges.begin(), ranges.end(),
+                     [&](const auto& range) { return at >= range.first && at < range.second; });
 }
 
 // A prefix that occurs nowhere in `text`, for the glyphs a subset drops.
@@ -204,11 +238,15 @@ std::string renumber_glyph_ids(std::string_view document, const GlyphMap& map) {
   std::string out;
   std::optional<std::string> prefix;
   std::size_t copied = 0;
+  const auto sheets = style_sheets(document);
   for (std::size_t at = document.find(kGlyphPrefix); at != std::string_view::npos;
        at = document.find(kGlyphPrefix, at + 1)) {
-    const std::size_t end = glyph_id_end(document, at);
+    const bool reference = at > 0 && document[at - 1] == '#';
+    const bool selector = reference && inside(sheets, at);
+    const std::size_t end =
+        glyph_id_end(document, at, selector ? continues_selector_id : is_name_char);
     if (end == std::string_view::npos) continue;
-    if (!(at > 0 && document[at - 1] == '#') && !is_id_value(document, at, end)) continue;
+    if (!reference && !is_id_value(document, at, end)) continue;
     if (out.empty()) out.reserve(document.size() + document.size() / 8);
     out.append(document.substr(copied, at - copied));
     const std::string_view digits =

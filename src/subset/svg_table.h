@@ -44,8 +44,9 @@ Result<SvgTable> read_svg(Bytes svg);
 Result<RebuiltTable> subset_svg(Bytes svg, const GlyphMap& map);
 
 // The document's text with glyph IDs renumbered, token by exact token: the
-// value of an `id` attribute that is exactly "glyphN", and every "#glyphN"
-// reference (href, url(), style sheets). A kept glyph's N becomes its new ID;
+// value of an `id` attribute or of an [id=...] selector that is exactly
+// "glyphN", and every "#glyphN" reference (href, url(), style sheets, where
+// "#glyphN:hover" and "#glyphN.class" name glyphN too). A kept glyph's N becomes its new ID;
 // a glyph that is not kept is renamed with a prefix found nowhere in the
 // document, so that its element can never take the id of a renumbered one.
 // "glyph012" or "glyph5x" are other names and stay as they are.

@@ -14,16 +14,28 @@ namespace glyphkiln::subset {
 namespace {
 
 constexpr std::string_view kTextOption = "--text=";
+constexpr std::string_view kTextFileOption = "--text-file=";
+constexpr std::string_view kUnicodesOption = "--unicodes=";
 constexpr std::string_view kOutputOption = "--output-file=";
 constexpr std::string_view kFaceOption = "--face-index=";
 
+constexpr const char* kUsage =
+    "glyphkiln-subset FONT --text=CHARS|--text-file=FILE|--unicodes=LIST... "
+    "--output-file=PATH [--face-index=N]";
+
 constexpr const char* kHelp =
     "usage: glyphkiln-subset FONT --text=CHARS --output-file=PATH [--face-index=N]\n"
+    "       glyphkiln-subset FONT --text-file=FILE --output-file=PATH [--face-index=N]\n"
+    "       glyphkiln-subset FONT --unicodes=LIST --output-file=PATH [--face-index=N]\n"
     "       glyphkiln-subset --help | --version\n"
     "\n"
     "Writes to PATH the font FONT reduced to the glyphs of the characters CHARS\n"
     "(UTF-8, taken as they are: no quoting, white space included) and of the\n"
-    "space and no-break space. FONT is always the first argument, even when it\n"
+    "space and no-break space. The characters may instead be read from FILE\n"
+    "(UTF-8 text, every character of it, line breaks included), or be given as\n"
+    "LIST, hexadecimal code points and ranges separated by commas or spaces\n"
+    "('41,61-7A,U+00E9'); given more than one of the three, it keeps all of\n"
+    "their characters. FONT is always the first argument, even when it\n"
     "starts with '-'. It may be a plain TrueType/OpenType font, a WOFF or a WOFF2\n"
     "file; the result is written in the same container. For a font collection\n"
     "(.ttc, .otc, or one in WOFF2) --face-index=N takes face N, counted from 0,\n"
@@ -33,19 +45,21 @@ constexpr const char* kHelp =
     "whole result has been made and checked.\n"
     "\n"
     "What the subset lacks that one may not expect (none of CHARS is in the font,\n"
-    "a table was left out) is told on standard error in lines that start with\n"
-    "'glyphkiln-subset: warning: '; a failure in one line that starts with\n"
-    "'glyphkiln-subset: '.\n"
+    "a table of the font is not in the subset, and why) is told on standard error\n"
+    "in lines that start with 'glyphkiln-subset: warning: '; a failure in one line\n"
+    "that starts with 'glyphkiln-subset: '.\n"
     "\n"
     "exit codes:\n"
     "  0  the subset font was written\n"
-    "  1  the font is missing, unreadable or not a font, the collection has no\n"
-    "     such face, or the subset could not be made, checked or written\n"
+    "  1  the font or FILE is missing or unreadable, the font is not a font, the\n"
+    "     collection has no such face, or the subset could not be made, checked\n"
+    "     or written\n"
     "  2  the arguments are not the ones above\n";
 
 struct Request {
   QString font_path;
   std::u32string characters;
+  std::optional<QString> text_path;  // more characters, read when the subset starts
   QString output_path;
   std::optional<std::uint32_t> face;
 };
@@ -70,9 +84,7 @@ QString path_argument(const std::string& argument) {
 }
 
 int usage_error(const std::string& reason) {
-  complain(reason +
-           " (usage: glyphkiln-subset FONT --text=CHARS --output-file=PATH [--face-index=N]; "
-           "see --help)");
+  complain(reason + " (usage: " + kUsage + "; see --help)");
   return kExitUsage;
 }
 
@@ -87,11 +99,46 @@ std::optional<std::uint32_t> face_number(std::string_view digits) {
 }
 
 std::optional<std::u32string> decode_characters(std::string_view utf8) {
-  QStringDecoder decoder(QStringDecoder::Utf8);
+  // Stateless, so that a sequence cut short at the end is an error too.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
   const QString text = decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
   if (decoder.hasError()) return std::nullopt;
   const QList<uint> code_points = text.toUcs4();
   return std::u32string(code_points.begin(), code_points.end());
+}
+
+// "41,61-7A U+00E9": hexadecimal code points and ranges, with or without
+// "U+", separated by commas or white space, as hb-subset takes --unicodes.
+std::optional<std::u32string> decode_unicodes(std::string_view list) {
+  std::u32string out;
+  const auto separator = [](char c) { return c == ',' || c == ' ' || c == '\t' || c == '\n'; };
+  const auto number = [](std::string_view text) -> std::optional<char32_t> {
+    if (text.starts_with("U+") || text.starts_with("u+")) text.remove_prefix(2);
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        value > 0x10FFFF)
+      return std::nullopt;
+    return static_cast<char32_t>(value);
+  };
+  std::size_t at = 0;
+  while (at < list.size()) {
+    if (separator(list[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < list.size() && !separator(list[end])) ++end;
+    const std::string_view item = list.substr(at, end - at);
+    const std::size_t dash = item.find('-');
+    const std::optional<char32_t> first = number(item.substr(0, dash));
+    const std::optional<char32_t> last =
+        dash == std::string_view::npos ? first : number(item.substr(dash + 1));
+    if (!first || !last || *last < *first) return std::nullopt;
+    for (char32_t c = *first; c <= *last; ++c) out.push_back(c);
+    at = end;
+  }
+  return out;
 }
 
 // Either a request or the exit code to end with at once.
@@ -103,24 +150,56 @@ struct Parsed {
 // The values of the options after FONT, each given at most once; the name of
 // an argument that is none of them, or is one given again.
 struct Options {
-  std::optional<std::string_view> text, output, face;
+  std::optional<std::string_view> text, text_file, unicodes, output, face;
   std::optional<std::string> unexpected;
 };
+
+// Takes `argument` into `value` when it is `option` and `value` is not set yet.
+bool take(std::string_view argument, std::string_view option,
+          std::optional<std::string_view>& value) {
+  if (!argument.starts_with(option) || value) return false;
+  value = argument.substr(option.size());
+  return true;
+}
 
 Options read_options(const std::vector<std::string>& arguments) {
   Options options;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
-    if (argument.starts_with(kTextOption) && !options.text)
-      options.text = argument.substr(kTextOption.size());
-    else if (argument.starts_with(kOutputOption) && !options.output)
-      options.output = argument.substr(kOutputOption.size());
-    else if (argument.starts_with(kFaceOption) && !options.face)
-      options.face = argument.substr(kFaceOption.size());
-    else
-      return {{}, {}, {}, arguments[i]};
+    if (!take(argument, kTextOption, options.text) &&
+        !take(argument, kTextFileOption, options.text_file) &&
+        !take(argument, kUnicodesOption, options.unicodes) &&
+        !take(argument, kOutputOption, options.output) &&
+        !take(argument, kFaceOption, options.face)) {
+      options.unexpected = arguments[i];
+      return options;
+    }
   }
   return options;
+}
+
+// The characters of --text and --unicodes, joined; --text-file is read later,
+// as the font is, so that a missing file is a failure rather than a usage
+// error.
+Parsed take_characters(const Options& options, Request& request) {
+  if (options.text) {
+    std::optional<std::u32string> characters = decode_characters(*options.text);
+    if (!characters) return {std::nullopt, usage_error("the --text value is not valid UTF-8")};
+    request.characters += *characters;
+  }
+  if (options.unicodes) {
+    std::optional<std::u32string> characters = decode_unicodes(*options.unicodes);
+    if (!characters)
+      return {std::nullopt, usage_error("the --unicodes value is not a list of hexadecimal "
+                                        "code points and ranges")};
+    request.characters += *characters;
+  }
+  if (options.text_file) {
+    if (options.text_file->empty())
+      return {std::nullopt, usage_error("the --text-file path is empty")};
+    request.text_path = path_argument(std::string(*options.text_file));
+  }
+  return {std::move(request), kExitOk};
 }
 
 Parsed parse(const std::vector<std::string>& arguments) {
@@ -132,24 +211,38 @@ Parsed parse(const std::vector<std::string>& arguments) {
     std::fputs(kHelp, stdout);
     return {std::nullopt, kExitOk};
   }
-  if (arguments.size() != 3 && arguments.size() != 4)
+  if (arguments.size() < 3)
     return {std::nullopt, usage_error("expected three arguments, or four with --face-index")};
   const Options options = read_options(arguments);
   if (options.unexpected)
     return {std::nullopt, usage_error("unexpected argument '" + *options.unexpected + "'")};
-  if (!options.text || !options.output)
-    return {std::nullopt, usage_error("expected both --text and --output-file")};
+  if ((!options.text && !options.text_file && !options.unicodes) || !options.output)
+    return {std::nullopt, usage_error("expected --text, --text-file or --unicodes, and "
+                                      "--output-file")};
   Request request;
   request.font_path = path_argument(arguments[0]);
   if (request.font_path.isEmpty()) return {std::nullopt, usage_error("the font path is empty")};
   if (options.output->empty()) return {std::nullopt, usage_error("the output path is empty")};
   if (options.face && !(request.face = face_number(*options.face)))
     return {std::nullopt, usage_error("the --face-index value is not a face number")};
-  std::optional<std::u32string> characters = decode_characters(*options.text);
-  if (!characters) return {std::nullopt, usage_error("the --text value is not valid UTF-8")};
-  request.characters = std::move(*characters);
   request.output_path = path_argument(std::string(*options.output));
-  return {std::move(request), kExitOk};
+  return take_characters(options, request);
+}
+
+// The characters of a --text-file: every one of its UTF-8 text. The cap is
+// far above any character set (Unicode has 1.1 million code points, at most
+// four bytes each).
+constexpr qint64 kMaxTextFileSize = qint64{64} << 20;
+
+Result<std::u32string> read_text_file(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return Failure{file.errorString().toStdString()};
+  if (file.size() > kMaxTextFileSize) return Failure{"it is larger than any character set"};
+  const QByteArray text = file.readAll();
+  std::optional<std::u32string> characters =
+      decode_characters(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  if (!characters) return Failure{"it is not UTF-8 text"};
+  return std::move(*characters);
 }
 
 // The source font's bytes. Mapped rather than read: a subset touches a small
@@ -177,7 +270,15 @@ class SourceFile {
   ByteBuffer read_;
 };
 
-int subset(const Request& request, const SubsetMaker& make) {
+int subset(Request request, const SubsetMaker& make) {
+  if (request.text_path) {
+    Result<std::u32string> characters = read_text_file(*request.text_path);
+    if (!characters) {
+      complain("cannot read " + request.text_path->toStdString() + ": " + characters.reason());
+      return kExitFailed;
+    }
+    request.characters += *characters;
+  }
   const std::string font = request.font_path.toStdString();
   SourceFile source(request.font_path);
   Result<Bytes> file = source.open();
@@ -201,9 +302,9 @@ int subset(const Request& request, const SubsetMaker& make) {
 }  // namespace
 
 int run(const std::vector<std::string>& arguments, const SubsetMaker& make) {
-  const Parsed parsed = parse(arguments);
+  Parsed parsed = parse(arguments);
   if (!parsed.request) return parsed.exit_code;
-  return subset(*parsed.request, make);
+  return subset(std::move(*parsed.request), make);
 }
 
 }  // namespace glyphkiln::subset

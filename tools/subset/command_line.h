@@ -2,7 +2,9 @@
 // The command line of glyphkiln-subset: its arguments, its help and its exit
 // codes. The Filter tab starts it with exactly
 //   glyphkiln-subset FONT --text=CHARS --output-file=PATH
-// and, for a face of a collection, --face-index=N after them.
+// (--text-file=FILE in place of --text= when the characters would not fit
+// in one argument) and, for a face of a collection, --face-index=N after
+// them. --unicodes=LIST is for people and scripts, as hb-subset has it.
 
 #include <string>
 #include <vector>
