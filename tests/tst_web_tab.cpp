@@ -238,6 +238,8 @@ class TestWebTab : public QObject {
   void plan_has_the_slices_the_kit_makes();
   void family_list_holds_each_style_of_the_family_once();
   void kit_from_the_window_is_the_commands_kit();
+  void kit_failure_is_told_once_data();
+  void kit_failure_is_told_once();
   void cancel_leaves_no_css_naming_a_missing_file();
   void font_face_rule_holds_the_font_and_its_descriptors_data();
   void font_face_rule_holds_the_font_and_its_descriptors();
@@ -447,6 +449,43 @@ void TestWebTab::kit_from_the_window_is_the_commands_kit() {
   find<QPushButton>("web_preview_button")->click();
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   QCOMPARE(recorded_, QList<QUrl>{QUrl::fromLocalFile(from_window + QStringLiteral("/preview.html"))});
+}
+
+void TestWebTab::kit_failure_is_told_once_data() {
+  QTest::addColumn<QString>("kit_script");  // a stand-in glyphkiln-kit; empty: none at all
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("no glyphkiln-kit beside the program or on PATH")
+      << "" << "the command glyphkiln-kit is neither beside the program nor on PATH.";
+  QTest::newRow("the kit's own last line, not its warnings or progress")
+      << "echo 'glyphkiln-kit: progress 1/2 X' >&2; echo 'glyphkiln-kit: cannot write x: disk full' >&2;"
+         " echo 'glyphkiln-kit: warning: a table was left out' >&2; exit 1"
+      << "cannot write x: disk full.";
+  QTest::newRow("an exit code with no line") << "exit 7" << "glyphkiln-kit ended with exit code 7.";
+  QTest::newRow("a crash") << "kill -SEGV $$" << "glyphkiln-kit crashed.";
+}
+
+void TestWebTab::kit_failure_is_told_once() {
+  QFETCH(QString, kit_script);
+  QFETCH(QString, reason);
+  QTemporaryDir bin;
+  if (!kit_script.isEmpty()) {
+    QFile script(bin.filePath(QStringLiteral("glyphkiln-kit")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n" + kit_script.toUtf8() + "\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+  }
+  opener_->set_then_on_path(bin.path());
+  choose(glyphkiln::test::kDejaVuSans.path());
+  const QString folder = scratch_.filePath(QStringLiteral("failed"));
+  QVERIFY(QDir().mkpath(folder));
+  dialogs_->answer_folder_dialog(folder);
+  find<QPushButton>("web_make_button")->click();
+  QCOMPARE(dialogs_->message_texts(),
+           QStringList{QStringLiteral("Cannot make the web kit of DejaVuSans.ttf in %1: %2")
+                           .arg(folder, reason)});
+  QCOMPARE(opener_->opened_once_done(), QStringList{});
+  QVERIFY(!find<QPushButton>("web_copy_css_button")->isEnabled());
 }
 
 // Cancel during the Noto face's kit, into a folder that holds an earlier

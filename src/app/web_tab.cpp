@@ -204,7 +204,11 @@ class KitChild {
       run.reason = MainWindow::tr("%1 could not be started: %2").arg(tool, process_.errorString());
       return run;
     }
-    if (process_.exitStatus() != QProcess::NormalExit || process_.exitCode() != 0) {
+    if (process_.exitStatus() == QProcess::CrashExit) {
+      run.reason = MainWindow::tr("glyphkiln-kit crashed");
+      return run;
+    }
+    if (process_.exitCode() != 0) {
       run.reason = MainWindow::tr("glyphkiln-kit ended with exit code %1").arg(process_.exitCode());
       for (auto line = lines_.crbegin(); line != lines_.crend(); ++line)
         if (line->startsWith(prefix) && !line->startsWith(warning)) {
