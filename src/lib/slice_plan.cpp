@@ -9,6 +9,8 @@
 #include <array>
 #include <cctype>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -548,6 +550,115 @@ std::vector<PlannedSlice> frequency_slices(const CharGroups& groups, std::uint16
   return slices;
 }
 
+// --- letters of one script in several groups ------------------------------------------
+
+// The glyphs and positions HarfBuzz gives `text`, to tell whether two
+// characters set side by side differ from the two set apart.
+struct Shaped {
+  std::vector<hb_codepoint_t> glyphs;
+  std::vector<hb_position_t> positions;  // x advance, x offset, y offset per glyph
+};
+
+Shaped shape(hb_font_t* font, hb_buffer_t* buffer, const std::u32string& text) {
+  hb_buffer_clear_contents(buffer);
+  hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()),
+                      static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(font, buffer, nullptr, 0);
+  unsigned int count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);
+  Shaped shaped;
+  for (unsigned int i = 0; i < count; ++i) {
+    shaped.glyphs.push_back(info[i].codepoint);
+    shaped.positions.insert(shaped.positions.end(),
+                            {position[i].x_advance, position[i].x_offset, position[i].y_offset});
+  }
+  return shaped;
+}
+
+// Up to `count` letters of a group, spread over it.
+std::u32string letter_sample(const CharGroups& groups, std::uint16_t group, std::size_t count) {
+  std::u32string letters;
+  for (std::size_t i = 0; i < groups.chars.size(); ++i) {
+    if (groups.group[i] == group && u_isalpha(static_cast<UChar32>(groups.chars[i])))
+      letters += groups.chars[i];
+  }
+  if (letters.size() <= count) return letters;
+  std::u32string sample;
+  for (std::size_t i = 0; i < count; ++i) sample += letters[i * letters.size() / count];
+  return sample;
+}
+
+// Whether the font sets some letter of `a` beside some letter of `b`
+// otherwise than each alone: a kerning pair, a ligature, a contextual form.
+bool letters_interact(hb_font_t* font, hb_buffer_t* buffer, const std::u32string& a,
+                      const std::u32string& b) {
+  std::unordered_map<char32_t, Shaped> alone;
+  for (const std::u32string* side : {&a, &b})
+    for (char32_t c : *side) alone.emplace(c, shape(font, buffer, std::u32string(1, c)));
+  const auto apart = [&](char32_t first, char32_t second) {
+    Shaped joined = alone.at(first);
+    const Shaped& next = alone.at(second);
+    joined.glyphs.insert(joined.glyphs.end(), next.glyphs.begin(), next.glyphs.end());
+    joined.positions.insert(joined.positions.end(), next.positions.begin(), next.positions.end());
+    return joined;
+  };
+  for (char32_t x : a) {
+    for (char32_t y : b) {
+      for (const auto& [first, second] : {std::pair{x, y}, std::pair{y, x}}) {
+        const Shaped together = shape(font, buffer, std::u32string{first, second});
+        const Shaped separate = apart(first, second);
+        if (together.glyphs != separate.glyphs || together.positions != separate.positions)
+          return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Real text puts the letters of one script's groups side by side inside
+// words ("Dvořák" holds Latin and Latin extended letters, Vietnamese words
+// hold both as well), and a browser shapes each slice's run on its own: when
+// the font kerns or joins letters across two such groups, they become one.
+// Letters of different scripts meet only across a space or punctuation,
+// which settle_interactions places.
+void merge_related_letter_groups(hb_face_t* face, CharGroups& groups, std::vector<std::string>& notes) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kRelated{{
+      {"latin", "latin-ext"}, {"latin", "vietnamese"}, {"latin-ext", "vietnamese"},
+      {"cyrillic", "cyrillic-ext"}, {"greek", "greek-ext"}}};
+  // Enough letters to meet a font's kerning classes (capitals and the round
+  // and diagonal lower-case letters) while a plan stays a matter of
+  // milliseconds: at most 2 x 52 x 48 pairs shaped for each two groups.
+  constexpr std::size_t kSample = 52, kOtherSample = 48;
+  const std::unique_ptr<hb_font_t, decltype(&hb_font_destroy)> font(hb_font_create(face), hb_font_destroy);
+  const std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)> buffer(hb_buffer_create(), hb_buffer_destroy);
+  const auto index_of = [&](std::string_view label) -> std::optional<std::uint16_t> {
+    const auto found = std::find(groups.labels.begin(), groups.labels.end(), label);
+    if (found == groups.labels.end()) return std::nullopt;
+    return static_cast<std::uint16_t>(found - groups.labels.begin());
+  };
+  std::map<std::uint16_t, std::uint16_t> merged_into;
+  const auto home = [&](std::uint16_t g) {
+    while (merged_into.count(g)) g = merged_into[g];
+    return g;
+  };
+  for (const auto& [first_label, second_label] : kRelated) {
+    const auto first = index_of(first_label), second = index_of(second_label);
+    if (!first || !second || home(*first) == home(*second)) continue;
+    const std::uint16_t into = home(*first), from = home(*second);
+    const std::u32string a = letter_sample(groups, into, kSample);
+    const std::u32string b = letter_sample(groups, from, kOtherSample);
+    if (a.empty() || b.empty() || !letters_interact(font.get(), buffer.get(), a, b)) continue;
+    for (auto& g : groups.group) {
+      if (g == from) g = into;
+    }
+    merged_into[from] = into;
+    notes.push_back("'" + std::string(second_label) + "' joins '" + groups.labels[into] +
+                    "': the font sets their letters together");
+  }
+}
+
 // --- assembling the plan ---------------------------------------------------------------
 
 // Script groups in the order people read the plan in: Latin first, symbols last.
@@ -605,6 +716,7 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
     CharGroups& groups = grouping.groups();
     fold_latin_without_letters(groups);
     plan.notes = settle_interactions(source.face.get(), groups);
+    merge_related_letter_groups(source.face.get(), groups, plan.notes);
     plan.slices = script_slices(groups, frequency ? kCjk : std::string_view{});
     const auto cjk = std::find(groups.labels.begin(), groups.labels.end(), kCjk);
     if (frequency && cjk != groups.labels.end()) {
