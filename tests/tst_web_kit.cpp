@@ -326,6 +326,24 @@ class TestWebKit : public QObject {
     }
   }
 
+  // HarfBuzz 6.0 breaks this font's variations, so the engine writes its
+  // default instance; the CSS then must not promise weights 100 to 900.
+  void pinned_variable_font_is_described_as_its_default_instance() {
+    QTemporaryDir dir;
+    const QString font = dir.filePath("odd-gvar.ttf");
+    const Run built = run(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/valid_font_faults.py"),
+                           QStringLiteral("odd-gvar"), font});
+    QVERIFY2(built.exit_code == 0, built.err.constData());
+    const QString out = dir.filePath("kit");
+    const Run made = run_kit({font, "--output-dir=" + out, "--quiet"});
+    QVERIFY2(made.exit_code == 0, made.err.constData());
+    QVERIFY2(made.err.contains("default instance"), made.err.constData());
+    const QString css = read_text(out + QStringLiteral("/fault.css"));
+    QVERIFY2(css.contains(QStringLiteral("font-weight: 400;")), qPrintable(css));
+    QVERIFY(!css.contains(QStringLiteral("100 900")));
+  }
+
   void full_disk_fails_without_a_css() {
     test::SmallDisk disk(48);
     if (!disk.mounted()) QSKIP("mounting a small disk needs root");

@@ -89,6 +89,7 @@ struct MadeSlice {
   std::string failure;  // empty when the slice was made
   ByteBuffer woff2, woff;
   std::vector<std::string> warnings;
+  bool default_instance = false;
 };
 
 // Brotli's quality 11 costs about three times the time of quality 10 for
@@ -102,7 +103,7 @@ int woff2_quality(std::size_t sfnt_size) {
 }
 
 MadeSlice make_slice(const LoadedFace& face, SliceJob job, bool woff) {
-  MadeSlice made{job, {}, {}, {}, {}};
+  MadeSlice made{job, {}, {}, {}, {}, false};
   const std::u32string& characters = face.plan.slices[job.slice].code_points;
   auto subset = subset::make_subset(*face.source, characters);
   if (!subset) return made.failure = subset.reason(), made;
@@ -117,6 +118,7 @@ MadeSlice make_slice(const LoadedFace& face, SliceJob job, bool woff) {
     made.woff = std::move(woff1).value();
   }
   made.warnings = std::move(subset->warnings);
+  made.default_instance = subset->default_instance;
   return made;
 }
 
@@ -296,6 +298,16 @@ KitContents contents_of(const std::vector<LoadedFace>& faces, const QString& fam
   return kit;
 }
 
+// A variable face whose subsets had to be pinned to the default instance
+// is described as that instance, or a browser would ask it for weights and
+// slants it no longer has.
+void describe_default_instance(const LoadedFace& face, KitFace& kit_face) {
+  auto pinned = font_face_descriptors(face.source->sfnt, face.source->directory, true);
+  if (!pinned) return;
+  pinned->family = kit_face.descriptors.family;
+  kit_face.descriptors = std::move(pinned).value();
+}
+
 int thread_count(int asked, std::size_t jobs) {
   const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   const int wanted = asked > 0 ? asked : cores;
@@ -329,6 +341,7 @@ Result<bool> make_slices(const std::vector<LoadedFace>& faces, const KitOptions&
       return failure_about(face.font, "the slice " + std::to_string(made.job.slice) + " (" +
                                           slice.label + ") could not be made: " + made.failure);
     add_warnings(making.result.warnings, face.font, made.warnings);
+    if (made.default_instance) describe_default_instance(face, kit_face);
     const QString stem = file_name_stem(kit_face.descriptors);
     const int digits = index_digits(kit_face.slices.size());
     auto woff2 = making.writer.write_font(stem, made.job.slice, digits, QStringLiteral("woff2"), made.woff2);
@@ -386,6 +399,8 @@ Result<KitResult> make_web_kit(const std::vector<KitFont>& fonts, const KitOptio
   }
   QStringList listed = writer.files();
   listed += writer.remove_earlier_files();
+  // Slices finish in any order; the manifest lists them the same way each run.
+  listed.sort();
   if (Status manifest = writer.write_text(kKitManifestName, kit_manifest(kit, listed)); !manifest)
     result.warnings.push_back(manifest.reason());
   result.css_path = kit.css_name;

@@ -472,6 +472,7 @@ Result<std::unique_ptr<SourceFont>> open_source(Bytes file, std::optional<std::u
 Result<SubsetFont> make_subset(const SourceFont& source, const std::u32string& characters) {
   Result<SubsetSfnt> made = make_subset_sfnt(source, characters, false);
   if (!made) return Failure{made.reason()};
+  bool default_instance = false;
   // HarfBuzz 6.0 can write variations OTS refuses (a 'gvar' whose glyph data
   // of odd length it packs under halved offsets), and OTS then drops every
   // variation table and refuses a 'GSUB' with feature variations: the font
@@ -482,6 +483,7 @@ Result<SubsetFont> make_subset(const SourceFont& source, const std::u32string& c
     if (Status variations = check_variations(**font); !variations) {
       made = make_subset_sfnt(source, characters, true);
       if (!made) return Failure{made.reason()};
+      default_instance = true;
       made->warnings.insert(made->warnings.begin(),
                             "the font's variations were left out and its default instance "
                             "written: HarfBuzz could not keep them valid (" +
@@ -490,7 +492,7 @@ Result<SubsetFont> make_subset(const SourceFont& source, const std::u32string& c
   }
   Result<ByteBuffer> wrapped = wrap(made->sfnt, source.container);
   if (!wrapped) return Failure{wrapped.reason()};
-  return SubsetFont{std::move(wrapped).value(), std::move(made->warnings)};
+  return SubsetFont{std::move(wrapped).value(), std::move(made->warnings), default_instance};
 }
 
 Status verify_subset(const SourceFont& source, Bytes subset_file,

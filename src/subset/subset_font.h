@@ -42,6 +42,9 @@ struct SubsetFont {
   // What the subset lacks that its user may not expect, one sentence each:
   // none of the characters is in the font, a table was left out and why.
   std::vector<std::string> warnings;
+  // The variations could not be kept valid, so the subset is the font's
+  // default instance: a style sheet must describe it as that instance.
+  bool default_instance = false;
 };
 
 // The subset of the glyphs of `characters` and of the space and no-break
