@@ -344,6 +344,17 @@ class TestWebKit : public QObject {
     QVERIFY(!css.contains(QStringLiteral("100 900")));
   }
 
+  // --face-index picks the face of each collection among the fonts; a
+  // single font beside them is itself.
+  void face_index_leaves_a_single_font_as_it_is() {
+    QTemporaryDir dir;
+    const Run made = run_kit({kOpenSans, "--face-index=2", "--slicing=none",
+                              "--output-dir=" + dir.path(), "--quiet"});
+    QVERIFY2(made.exit_code == 0, made.err.constData());
+    const QJsonObject face = manifest_of(dir.path()).value("faces").toArray().at(0).toObject();
+    QVERIFY(face.value("face_index").isNull());
+  }
+
   void full_disk_fails_without_a_css() {
     test::SmallDisk disk(48);
     if (!disk.mounted()) QSKIP("mounting a small disk needs root");

@@ -48,16 +48,24 @@ Result<LoadedFace> load_face(const KitFont& font, const SlicePlanOptions& plan_o
   if (!file) return failure_about(font, file.reason());
   loaded.file = std::make_shared<const ByteBuffer>(std::move(file).value());
   auto source = subset::open_source(*loaded.file, font.face);
+  if (!source && font.face) {
+    // One face index serves every collection of a kit; a single font
+    // among them is simply itself.
+    if (auto single = subset::open_source(*loaded.file, std::nullopt)) {
+      source = std::move(single);
+      loaded.font.face.reset();
+    }
+  }
   if (!source) return failure_about(font, source.reason());
   loaded.source = std::move(source).value();
   // Each slice is encoded here as WOFF2 (and WOFF), so the engine gives
   // plain fonts whatever the source's container.
   loaded.source->container = Container::Sfnt;
   auto descriptors = font_face_descriptors(loaded.source->sfnt, loaded.source->directory);
-  if (!descriptors) return failure_about(font, descriptors.reason());
+  if (!descriptors) return failure_about(loaded.font, descriptors.reason());
   loaded.descriptors = std::move(descriptors).value();
   auto plan = plan_slices(*loaded.source, plan_options);
-  if (!plan) return failure_about(font, plan.reason());
+  if (!plan) return failure_about(loaded.font, plan.reason());
   loaded.plan = std::move(plan).value();
   return loaded;
 }
