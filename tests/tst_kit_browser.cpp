@@ -25,6 +25,7 @@
 #include <set>
 #include <vector>
 
+#include "child_process.h"
 #include "debian_fonts.h"
 
 using namespace glyphkiln::test;
@@ -35,7 +36,6 @@ const QString kKitTool = QStringLiteral(GLYPHKILN_SUBSET_TOOL_DIR "/glyphkiln-ki
 const QString kReference =
     QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/browser_reference.py");
 const QString kPython = QStringLiteral("/usr/bin/python3");
-const QString kChromium = QStringLiteral("/usr/bin/chromium");
 
 constexpr DebianFont kOpenSans{"/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf",
                                "fonts-open-sans"};
@@ -47,23 +47,9 @@ constexpr int kNotoSansCjkSc = 2;  // the face of the collection named "Noto San
 // installed font of the source's own family name.
 const QString kFamily = QStringLiteral("Kit Under Test");
 
-struct Run {
-  int exit_code = -1;
-  QByteArray out;
-  QByteArray err;
-};
-
-Run run(const QString& program, const QStringList& arguments, int timeout_ms) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(timeout_ms)) {
-    process.kill();
-    process.waitForFinished(5'000);
-    return {-1, {}, program.toUtf8() + " did not finish in time"};
-  }
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          process.readAllStandardOutput(), process.readAllStandardError()};
-}
+using glyphkiln::test::kChromium;
+using glyphkiln::test::Run;
+using glyphkiln::test::run_program;
 
 using CodePoints = std::vector<char32_t>;  // ascending
 
@@ -182,24 +168,8 @@ class LocalServer {
   int port_ = 0;
 };
 
-// Headless Chromium with a profile of its own, so nothing is cached from an
-// earlier page. The virtual time budget lets the page's fonts load before
-// the screenshot or the DOM is taken.
 Run chromium(const QStringList& what, const QString& url) {
-  QTemporaryDir profile;
-  QStringList arguments{QStringLiteral("--headless=new"),
-                        QStringLiteral("--no-sandbox"),
-                        QStringLiteral("--disable-gpu"),
-                        QStringLiteral("--disable-quic"),
-                        QStringLiteral("--no-first-run"),
-                        QStringLiteral("--disable-background-networking"),
-                        QStringLiteral("--disable-component-update"),
-                        QStringLiteral("--disable-sync"),
-                        QStringLiteral("--user-data-dir=") + profile.path(),
-                        QStringLiteral("--window-size=800,300"),
-                        QStringLiteral("--virtual-time-budget=15000")};
-  arguments << what << url;
-  return run(kChromium, arguments, 120'000);
+  return glyphkiln::test::headless_chromium(what, url);
 }
 
 // The sample text in the family, and (hidden, in the default font) what
@@ -308,14 +278,14 @@ QString make_kit(const QString& folder, const QString& font, int face,
   QStringList arguments{font, QStringLiteral("--output-dir=") + folder,
                         QStringLiteral("--family=") + kFamily, QStringLiteral("--quiet")};
   if (face >= 0) arguments << QStringLiteral("--face-index=%1").arg(face);
-  const Run made = run(kKitTool, arguments + kit_arguments, 600'000);
+  const Run made = run_program(kKitTool, arguments + kit_arguments, 600'000);
   return made.exit_code == 0 ? QString() : QString::fromUtf8(made.err);
 }
 
 // kit.html with the kit's CSS; whole.html with one rule for the whole font.
 QString write_pages(const QString& folder, const QString& font, int face, const QString& kit_css,
                     const QString& lang, int font_px, const QStringList& lines) {
-  const Run reference = run(kPython,
+  const Run reference = run_program(kPython,
                             {kReference, font, QString::number(std::max(face, 0)),
                              folder + QStringLiteral("/whole-font")},
                             120'000);

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "container.h"
+#include "child_process.h"
 #include "debian_fonts.h"
 #include "font_face_css.h"
 #include "kit_documents.h"
@@ -31,20 +32,10 @@ const QString kOpenSansBold = kTrueType + QStringLiteral("open-sans/OpenSans-Bol
 const QString kDejaVuSans = kTrueType + QStringLiteral("dejavu/DejaVuSans.ttf");
 const QString kNotoCjk = QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
 
-struct Run {
-  int exit_code = -1;
-  QByteArray out, err;
-};
+using glyphkiln::test::Run;
+using glyphkiln::test::run_program;
 
-Run run(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(300'000)) qFatal("%s did not finish", qPrintable(program));
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-Run run_kit(const QStringList& arguments) { return run(kKitTool, arguments); }
+Run run_kit(const QStringList& arguments) { return run_program(kKitTool, arguments); }
 
 QJsonObject manifest_of(const QString& folder) {
   QFile file(folder + QStringLiteral("/glyphkiln-kit.json"));
@@ -203,7 +194,7 @@ class TestWebKit : public QObject {
     const QString css = read_text(dir.filePath("dejavu-sans.css"));
     QVERIFY(css.count(QStringLiteral("font-weight: 700;")) > 0);
 
-    const Run facts_run = run(QStringLiteral("/usr/bin/python3"), {kKitFacts, dir.path(), kDejaVuSans});
+    const Run facts_run = run_program(QStringLiteral("/usr/bin/python3"), {kKitFacts, dir.path(), kDejaVuSans});
     QVERIFY2(facts_run.exit_code == 0, facts_run.err.constData());
     const QJsonObject facts = QJsonDocument::fromJson(facts_run.out).object();
     const std::set<qint64> source = code_point_set(facts.value("source").toArray());
@@ -219,7 +210,7 @@ class TestWebKit : public QObject {
       QVERIFY(css.contains(QStringLiteral("unicode-range: ") + slice.value("unicode_range").toString() + ";"));
       for (const QJsonValue& file_value : slice.value("files").toArray()) {
         const QString path = file_value.toObject().value("path").toString();
-        const Run ots = run(QStringLiteral("ots-sanitize"), {dir.filePath(path)});
+        const Run ots = run_program(QStringLiteral("ots-sanitize"), {dir.filePath(path)});
         QVERIFY2(ots.exit_code == 0, qPrintable(path + ": " + ots.out + ots.err));
         std::set<qint64> mapped = code_point_set(files.value(path).toArray());
         mapped.erase(0x20);
@@ -331,7 +322,7 @@ class TestWebKit : public QObject {
   void pinned_variable_font_is_described_as_its_default_instance() {
     QTemporaryDir dir;
     const QString font = dir.filePath("odd-gvar.ttf");
-    const Run built = run(QStringLiteral("/usr/bin/python3"),
+    const Run built = run_program(QStringLiteral("/usr/bin/python3"),
                           {QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/valid_font_faults.py"),
                            QStringLiteral("odd-gvar"), font});
     QVERIFY2(built.exit_code == 0, built.err.constData());

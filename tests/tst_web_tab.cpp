@@ -28,6 +28,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "child_process.h"
 #include "debian_fonts.h"
 #include "dialog_driver.h"
 #include "fake_opener.h"
@@ -42,7 +43,6 @@ namespace {
 const QString kToolDir = QStringLiteral(GLYPHKILN_SUBSET_TOOL_DIR);
 const QString kKitTool = QStringLiteral(GLYPHKILN_KIT_TOOL);
 const QString kPython = QStringLiteral("/usr/bin/python3");
-const QString kChromium = QStringLiteral("/usr/bin/chromium");
 const QString kNeedFont = QStringLiteral("You need to choose a font first");
 
 constexpr DebianFont kDejaVuBold{"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
@@ -58,23 +58,9 @@ constexpr int kNotoSansCjkSc = 2;  // the face of the collection named "Noto San
 constexpr int kWebTab = 4;
 constexpr int kBase64Tab = 3;
 
-struct Run {
-  int exit_code = -1;
-  QByteArray out;
-  QByteArray err;
-};
-
-Run run(const QString& program, const QStringList& arguments, int timeout_ms = 300'000) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(timeout_ms)) {
-    process.kill();
-    process.waitForFinished(5'000);
-    return {-1, {}, program.toUtf8() + " did not finish in time"};
-  }
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          process.readAllStandardOutput(), process.readAllStandardError()};
-}
+using glyphkiln::test::kChromium;
+using glyphkiln::test::Run;
+using glyphkiln::test::run_program;
 
 // How many slices glyphkiln-kit makes of `font` with `options`: the total
 // of its first progress line. The kit is stopped there; the count is all
@@ -162,7 +148,7 @@ print(json.dumps({"family": family, "weight": os2.usWeightClass,
                   "italic": bool(os2.fsSelection & 1), "width": os2.usWidthClass,
                   "postscript": name.getDebugName(6), "mapped": len(f.getBestCmap())}))
 )";
-  const Run facts = run(kPython, {QStringLiteral("-c"), QString::fromLatin1(script), path,
+  const Run facts = run_program(kPython, {QStringLiteral("-c"), QString::fromLatin1(script), path,
                                   QString::number(face)});
   if (facts.exit_code != 0) qWarning("fontTools: %s", facts.err.constData());
   return QJsonDocument::fromJson(facts.out).object();
@@ -189,16 +175,9 @@ QString descriptor(const QString& rule, const QString& name) {
 // Headless Chromium's screenshot of a page on the disk, with a profile of
 // its own so nothing is cached from an earlier page.
 QImage screenshot(const QString& page) {
-  QTemporaryDir profile;
   const QString png = page + QStringLiteral(".png");
-  const Run shot = run(kChromium,
-                       {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
-                        QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
-                        QStringLiteral("--user-data-dir=") + profile.path(),
-                        QStringLiteral("--window-size=800,300"),
-                        QStringLiteral("--virtual-time-budget=10000"),
-                        QStringLiteral("--screenshot=") + png, QUrl::fromLocalFile(page).toString()},
-                       120'000);
+  const Run shot = glyphkiln::test::headless_chromium(
+      {QStringLiteral("--screenshot=") + png}, QUrl::fromLocalFile(page).toString(), 10'000);
   if (shot.exit_code != 0) qWarning("chromium: %s", shot.err.right(1000).constData());
   return QImage(png).convertToFormat(QImage::Format_RGB32);
 }
@@ -422,7 +401,7 @@ void TestWebTab::kit_from_the_window_is_the_commands_kit() {
                result.contains(QStringLiteral("web-tab-test.css")),
            qPrintable(result));
 
-  const Run made = run(kKitTool, {regular, folder + QStringLiteral("/DejaVuSans-Bold.ttf"),
+  const Run made = run_program(kKitTool, {regular, folder + QStringLiteral("/DejaVuSans-Bold.ttf"),
                                   QStringLiteral("--output-dir=") + from_command,
                                   QStringLiteral("--slicing=none"), QStringLiteral("--formats=woff2,woff"),
                                   QStringLiteral("--display=fallback"),
@@ -494,7 +473,7 @@ void TestWebTab::kit_failure_is_told_once() {
 // of the cancelled run does.
 void TestWebTab::cancel_leaves_no_css_naming_a_missing_file() {
   const QString folder = scratch_.filePath(QStringLiteral("cancelled"));
-  const Run earlier = run(kKitTool, {glyphkiln::test::kDejaVuSans.path(),
+  const Run earlier = run_program(kKitTool, {glyphkiln::test::kDejaVuSans.path(),
                                      QStringLiteral("--output-dir=") + folder,
                                      QStringLiteral("--slicing=none"),
                                      QStringLiteral("--family=Noto Sans CJK SC"), QStringLiteral("--quiet")});
