@@ -112,17 +112,21 @@ int woff2_quality(std::size_t sfnt_size) {
 
 MadeSlice make_slice(const LoadedFace& face, SliceJob job, bool woff) {
   MadeSlice made{job, {}, {}, {}, {}, false};
+  const auto failed = [&made](const std::string& reason) {
+    made.failure = reason;
+    return std::move(made);
+  };
   const std::u32string& characters = face.plan.slices[job.slice].code_points;
   auto subset = subset::make_subset(*face.source, characters);
-  if (!subset) return made.failure = subset.reason(), made;
+  if (!subset) return failed(subset.reason());
   if (Status checked = subset::verify_subset(*face.source, subset->file, characters); !checked)
-    return made.failure = checked.reason(), made;
+    return failed(checked.reason());
   auto woff2 = encode_woff2(subset->file, woff2_quality(subset->file.size()));
-  if (!woff2) return made.failure = woff2.reason(), made;
+  if (!woff2) return failed(woff2.reason());
   made.woff2 = std::move(woff2).value();
   if (woff) {
     auto woff1 = encode_woff(subset->file);
-    if (!woff1) return made.failure = woff1.reason(), made;
+    if (!woff1) return failed(woff1.reason());
     made.woff = std::move(woff1).value();
   }
   made.warnings = std::move(subset->warnings);
