@@ -51,6 +51,10 @@
 #include "font_to_base64.h"
 #include "main_window.h"
 
+using glyphkiln::bench::ChildRun;
+using glyphkiln::bench::run_child;
+using glyphkiln::bench::seconds_since;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -75,10 +79,6 @@ long long file_size(const std::string& path) {
   return QFileInfo(QString::fromStdString(path)).size();
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 double cpu_seconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -94,36 +94,6 @@ double median(std::vector<double> values) {
 // ---------------------------------------------------------------------------
 // Processes
 
-struct ChildRun {
-  bool ok = false;
-  double seconds = 0;
-  double peak_rss_mb = 0;
-};
-
-// Starts `argv` in `directory` with its output thrown away (the peers and
-// the WOFF2 library chatter), waits, and measures it alone through wait4.
-ChildRun run_child(const std::vector<std::string>& argv, const std::string& directory = {},
-                   bool keep_stdout = false) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  std::fflush(stdout);
-  const auto start = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (!keep_stdout) dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return {};
-  return {WIFEXITED(status) && WEXITSTATUS(status) == 0, seconds_since(start),
-          static_cast<double>(usage.ru_maxrss) / 1024.0};
-}
 
 void report(const std::string& bench, const std::string& tool, const std::string& font,
             const std::vector<ChildRun>& runs, const std::string& extra = {}) {
@@ -239,7 +209,7 @@ void bench_convert(const std::string& self, const std::vector<std::string>& font
     const std::string ours = scratch + "/ours";
     QDir(QString::fromStdString(ours)).removeRecursively();
     QDir().mkpath(QString::fromStdString(ours));
-    run_child({self, "--child", "convert", font, "woff2", ours, "1"}, {}, true);
+    run_child({self, "--child", "convert", font, "woff2", ours, "1"}, {}, {.keep_stdout = true});
     const std::string peer = scratch + "/woff2_compress";
     QDir(QString::fromStdString(peer)).removeRecursively();
     QDir().mkpath(QString::fromStdString(peer));
@@ -249,7 +219,7 @@ void bench_convert(const std::string& self, const std::vector<std::string>& font
     report("convert_woff2", "woff2_compress", font, {compress},
            "\"output_bytes\": " + std::to_string(file_size(peer + "/in.woff2")));
 
-    run_child({self, "--child", "convert", font, "woff", ours, std::to_string(runs)}, {}, true);
+    run_child({self, "--child", "convert", font, "woff", ours, std::to_string(runs)}, {}, {.keep_stdout = true});
     std::vector<ChildRun> fonttools;
     const std::string woff = scratch + "/fonttools-" + stem + ".woff";
     for (int round = 0; round < runs; ++round)
@@ -420,6 +390,6 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "base64")
     for (const std::string& font : fonts)
       for (const char* mode : {"base64", "base64-stock"})
-        run_child({self, "--child", mode, font, std::to_string(runs)}, {}, true);
+        run_child({self, "--child", mode, font, std::to_string(runs)}, {}, {.keep_stdout = true});
   return 0;
 }

@@ -34,23 +34,15 @@
 #include "glyph_search_box.h"
 #include "main_window.h"
 
+using glyphkiln::bench::seconds_since;
+using glyphkiln::bench::thread_cpu_seconds;
+
 using glyphkiln::bench::median;
 using glyphkiln::bench::number;
 using glyphkiln::bench::report;
 
 namespace {
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// This thread's processor time: on a shared, busy machine the wall time of a
-// run can double while its processor time stays put.
-double cpu_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // Resident memory now, beside the peak that bench_util reports.
 double current_rss_mb() {
@@ -80,10 +72,10 @@ PageTimes page_times(QTableView* table) {
   PageTimes times;
   for (;;) {
     const auto start = std::chrono::steady_clock::now();
-    const double cpu_start = cpu_seconds();
+    const double cpu_start = thread_cpu_seconds();
     (void)table->viewport()->grab();
     times.wall.push_back(seconds_since(start));
-    times.cpu.push_back(cpu_seconds() - cpu_start);
+    times.cpu.push_back(thread_cpu_seconds() - cpu_start);
     const int before = bar->value();
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     if (bar->value() == before) break;
@@ -122,11 +114,11 @@ void bench_searches(QWidget& window, const std::string& font, int runs) {
     for (int run = 0; run < runs; ++run) {
       field->clear();
       const auto start = std::chrono::steady_clock::now();
-      const double cpu_start = cpu_seconds();
+      const double cpu_start = thread_cpu_seconds();
       field->setText(QString::fromUtf8(kind.query));
       box->run_pending_search();  // as Enter, or the pause after the last key
       wall.push_back(seconds_since(start));
-      cpu.push_back(cpu_seconds() - cpu_start);
+      cpu.push_back(thread_cpu_seconds() - cpu_start);
     }
     // The first run of the first text query also loads ICU's name data.
     report(kind.bench, font, median(wall),
@@ -195,12 +187,12 @@ int main(int argc, char* argv[]) {
   std::vector<double> paints;
   for (int run = 0; run < runs; ++run) {
     const auto start = std::chrono::steady_clock::now();
-    const double cpu_start = cpu_seconds();
+    const double cpu_start = thread_cpu_seconds();
     load->click();
     const double loaded = seconds_since(start);
     (void)table->grab();
     loads.push_back(seconds_since(start));
-    cpu.push_back(cpu_seconds() - cpu_start);
+    cpu.push_back(thread_cpu_seconds() - cpu_start);
     paints.push_back(seconds_since(start) - loaded);
   }
   report("glyph_table_load", font, median(loads),

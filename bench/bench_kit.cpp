@@ -37,6 +37,9 @@
 
 #include "bench_util.h"
 
+using glyphkiln::bench::ChildRun;
+using glyphkiln::bench::run_child;
+
 namespace {
 
 namespace bench = glyphkiln::bench;
@@ -50,43 +53,6 @@ std::string bench_fonts() {
   return dir != nullptr ? dir : "/tmp/benchfonts";
 }
 
-struct ChildRun {
-  bool ok = false;
-  double seconds = 0;
-  double cpu_seconds = 0;
-  double peak_rss_mb = 0;
-  int status = -1;  // from wait4; 127: the program could not be started
-};
-
-// Runs `argv` in `directory` with its output thrown away (woff2_compress
-// and the WOFF2 library chatter), or its standard error kept in
-// `errors`, and measures it alone through wait4.
-ChildRun run_child(const std::vector<std::string>& argv, const std::string& directory = {},
-                   const std::string& errors = "/dev/null") {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  std::fflush(stdout);
-  const auto start = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen("/dev/null", "w", stdout) || !freopen(errors.c_str(), "w", stderr)) _exit(127);
-    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return {};
-  const auto seconds_of = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-  };
-  return {WIFEXITED(status) && WEXITSTATUS(status) == 0,
-          std::chrono::duration<double>(Clock::now() - start).count(),
-          seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime),
-          static_cast<double>(usage.ru_maxrss) / 1024.0,
-          WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
-}
 
 // ---------------------------------------------------------------------------
 // The prose
@@ -248,7 +214,7 @@ void bench_case(const Case& c, const Options& options, const QSet<char32_t>& pag
   for (int round = 0; round < options.runs; ++round) {
     QDir(out).removeRecursively();
     kit_runs.push_back(
-        run_child(kit_argv, {}, (scratch + QStringLiteral("/kit.err")).toStdString()));
+        run_child(kit_argv, {}, {.errors = (scratch + QStringLiteral("/kit.err")).toStdString()}));
     QFile::remove(peer + QStringLiteral("/in.woff2"));
     peer_runs.push_back(
         run_child({"woff2_compress", ("in." + ext).toStdString()}, peer.toStdString()));

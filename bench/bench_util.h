@@ -2,7 +2,11 @@
 // What every benchmark program shares: timing runs, the median, the peak
 // resident memory and the one JSON line per measure that scripts/bench reads.
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +40,67 @@ inline double median_seconds(int runs, const std::function<void()>& work) {
 inline double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+inline double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// This thread's processor time: on a shared, busy machine the wall time of a
+// run can double, or a gap between two turns of an event loop be a wait for
+// a core, while the processor time stays put.
+inline double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A program measured alone through wait4: its wall and processor time and
+// its own peak memory, whatever else the benchmark holds.
+struct ChildRun {
+  bool ok = false;
+  double seconds = 0;
+  double cpu_seconds = 0;
+  double peak_rss_mb = 0;
+  int status = -1;  // its exit code, or 128 + signal; 127: it could not be started
+};
+
+// Where a child's output goes: thrown away by default (the peers and the
+// WOFF2 library chatter), standard output kept for a child that reports,
+// standard error into a file to read its reason.
+struct ChildOutput {
+  bool keep_stdout = false;
+  std::string errors = "/dev/null";
+};
+
+inline ChildRun run_child(const std::vector<std::string>& argv, const std::string& directory = {},
+                          const ChildOutput& output = {}) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  std::fflush(stdout);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    const int errors = open(output.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (null < 0 || errors < 0) _exit(127);
+    if (!output.keep_stdout) dup2(null, STDOUT_FILENO);
+    dup2(errors, STDERR_FILENO);
+    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return {};
+  const auto seconds_of = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  return {WIFEXITED(status) && WEXITSTATUS(status) == 0, seconds_since(start),
+          seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime),
+          static_cast<double>(usage.ru_maxrss) / 1024.0,
+          WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
 }
 
 // A figure for an extra JSON field, to four decimals.

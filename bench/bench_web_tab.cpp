@@ -50,6 +50,9 @@
 #include "subset_font.h"
 #include "test_paths.h"
 
+using glyphkiln::bench::seconds_since;
+using glyphkiln::bench::thread_cpu_seconds;
+
 using glyphkiln::bench::median;
 using glyphkiln::bench::number;
 using glyphkiln::bench::report;
@@ -82,18 +85,6 @@ Options parse(const QStringList& arguments) {
   return options;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// This thread's processor time: on a shared, busy machine a gap between two
-// turns of the loop can be a wait for a core, which the wall time counts and
-// this does not.
-double cpu_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 void save_screen(const Options& options, const QString& name) {
   if (options.screenshots.isEmpty()) return;
@@ -119,9 +110,9 @@ double plan_seconds(const Options& options) {
   std::size_t slices = 0;
   std::vector<double> cpu;
   const double seconds = glyphkiln::bench::median_seconds(options.runs, [&] {
-    const double cpu_start = cpu_seconds();
+    const double cpu_start = thread_cpu_seconds();
     auto plan = glyphkiln::plan_slices(**source, plan_options);
-    cpu.push_back(cpu_seconds() - cpu_start);
+    cpu.push_back(thread_cpu_seconds() - cpu_start);
     slices = plan ? plan->slices.size() : 0;
   });
   report("web_plan", options.font.toStdString(), seconds,
@@ -137,9 +128,9 @@ void plan_shown_seconds(const Options& options, MainWindow& window) {
   for (int run = 0; run < options.runs; ++run) {
     slicing->setCurrentIndex(kSlicingScript);
     const auto start = std::chrono::steady_clock::now();
-    const double cpu_start = cpu_seconds();
+    const double cpu_start = thread_cpu_seconds();
     slicing->setCurrentIndex(kSlicingFrequency);
-    cpu.push_back(cpu_seconds() - cpu_start);
+    cpu.push_back(thread_cpu_seconds() - cpu_start);
     times.push_back(seconds_since(start));
   }
   report("web_plan_shown", options.font.toStdString(), median(times),
@@ -153,13 +144,13 @@ void kit_event_gap(const Options& options, MainWindow& window,
   window.findChild<QComboBox*>(QStringLiteral("web_slicing"))->setCurrentIndex(kSlicingAuto);
   QElapsedTimer since_turn;
   qint64 longest_ms = 0, longest_in_kit_ms = 0, turns_in_kit = 0, gaps_over_goal = 0;
-  double cpu_at_turn = cpu_seconds(), longest_busy = 0;
+  double cpu_at_turn = thread_cpu_seconds(), longest_busy = 0;
   bool half_way_saved = false, was_in_kit = false;
   QTimer turns;
   turns.setInterval(5);
   QObject::connect(&turns, &QTimer::timeout, [&] {
     const qint64 gap = since_turn.restart();
-    const double cpu = cpu_seconds();
+    const double cpu = thread_cpu_seconds();
     longest_ms = std::max(longest_ms, gap);
     auto* progress = window.findChild<QProgressDialog*>(QStringLiteral("web_kit_progress"));
     const bool in_kit = progress != nullptr && progress->isVisible();
@@ -176,7 +167,7 @@ void kit_event_gap(const Options& options, MainWindow& window,
       half_way_saved = true;
       save_screen(options, QStringLiteral("web-progress-half-way.png"));
       since_turn.restart();  // the shot is the benchmark's own pause
-      cpu_at_turn = cpu_seconds();
+      cpu_at_turn = thread_cpu_seconds();
     }
   });
   dialogs.answer_folder_dialog(folder);
