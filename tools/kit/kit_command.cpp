@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <set>
 #include <string_view>
 
+#include "character_input.h"
 #include "container.h"
 #include "web_kit.h"
 
@@ -126,43 +126,14 @@ std::optional<std::uint32_t> decimal(std::string_view digits) {
   return value;
 }
 
-std::optional<std::u32string> decode_utf8(QByteArrayView utf8) {
-  QStringDecoder decoder(QStringDecoder::Utf8);
-  const QString text = decoder(utf8);
-  if (decoder.hasError()) return std::nullopt;
-  const QList<uint> code_points = text.toUcs4();
-  return std::u32string(code_points.begin(), code_points.end());
-}
-
-// "41-5A,61 U+20AC": hexadecimal code points and ranges.
-std::optional<std::u32string> parse_unicodes(const QString& list) {
-  std::u32string code_points;
-  static const QRegularExpression kSeparators(QStringLiteral("[,\\s]+"));
-  for (QString item : list.split(kSeparators, Qt::SkipEmptyParts)) {
-    const QStringList ends = item.split(QLatin1Char('-'));
-    if (ends.size() > 2) return std::nullopt;
-    std::uint32_t bounds[2] = {0, 0};
-    for (qsizetype i = 0; i < ends.size(); ++i) {
-      QString end = ends[i];
-      if (end.startsWith(QStringLiteral("U+"), Qt::CaseInsensitive)) end.remove(0, 2);
-      bool ok = false;
-      bounds[i] = end.toUInt(&ok, 16);
-      if (!ok || end.isEmpty() || bounds[i] > 0x10FFFF) return std::nullopt;
-    }
-    if (ends.size() == 1) bounds[1] = bounds[0];
-    if (bounds[1] < bounds[0]) return std::nullopt;
-    for (std::uint32_t c = bounds[0]; c <= bounds[1]; ++c) code_points += static_cast<char32_t>(c);
-  }
-  return code_points;
-}
-
 std::optional<std::u32string> read_text_file(const QString& path, std::string& reason) {
   Result<ByteBuffer> bytes = read_file(path);
   if (!bytes) {
     reason = "cannot read " + QDir::toNativeSeparators(path).toStdString() + ": " + bytes.reason();
     return std::nullopt;
   }
-  auto text = decode_utf8(QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())));
+  auto text = subset::decode_characters(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!text) reason = QDir::toNativeSeparators(path).toStdString() + " is not UTF-8 text";
   return text;
 }
@@ -222,13 +193,13 @@ std::string take_option(std::string_view argument, Request& request, int& charac
   std::optional<std::u32string> characters;
   std::string reason;
   if (auto value = value_of("--text=")) {
-    characters = decode_utf8(QByteArrayView(value->data(), static_cast<qsizetype>(value->size())));
+    characters = subset::decode_characters(*value);
     if (!characters) return "the --text value is not valid UTF-8";
   } else if (auto file = value_of("--text-file=")) {
     characters = read_text_file(QFile::decodeName(std::string(*file).c_str()), reason);
     if (!characters) return reason;
   } else if (auto list = value_of("--unicodes=")) {
-    characters = parse_unicodes(text(*list));
+    characters = subset::decode_unicodes(*list);
     if (!characters) return "the --unicodes value is not a list of hexadecimal code points and ranges";
   } else {
     return "unexpected argument '" + std::string(argument) + "'";
