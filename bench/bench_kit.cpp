@@ -117,7 +117,11 @@ struct KitFigures {
 };
 
 KitFigures kit_figures(const QString& folder, const QSet<char32_t>& page) {
-  QFile file(folder + QStringLiteral("/glyphkiln-kit.json"));
+  // The folder holds one kit, whose manifest is named after its CSS.
+  const QStringList manifests =
+      QDir(folder).entryList({QStringLiteral("*.glyphkiln-kit.json")}, QDir::Files);
+  if (manifests.size() != 1) return {};
+  QFile file(folder + QLatin1Char('/') + manifests.front());
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
   KitFigures figures;

@@ -191,6 +191,10 @@ void kit_event_gap(const Options& options, MainWindow& window,
 
 void preview_screenshot(const Options& options, const QString& folder) {
   if (options.screenshots.isEmpty()) return;
+  // The kit's preview is named after its CSS; the folder holds one kit.
+  const QStringList previews = QDir(folder).entryList({QStringLiteral("*-preview.html")}, QDir::Files);
+  if (previews.isEmpty()) return;
+  const QString& preview = previews.front();
   QTemporaryDir profile;
   QProcess chromium;
   chromium.setStandardOutputFile(QProcess::nullDevice());
@@ -203,7 +207,7 @@ void preview_screenshot(const Options& options, const QString& folder) {
                      QStringLiteral("--virtual-time-budget=15000"),
                      QStringLiteral("--screenshot=") + options.screenshots +
                          QStringLiteral("/web-preview.png"),
-                     QUrl::fromLocalFile(folder + QStringLiteral("/preview.html")).toString()});
+                     QUrl::fromLocalFile(QDir(folder).absoluteFilePath(preview)).toString()});
   chromium.waitForFinished(120'000);
 }
 

@@ -85,7 +85,7 @@ CodePoints parse_unicode_range(const QString& ranges) {
   return {out.begin(), out.end()};
 }
 
-// What the test reads from glyphkiln-kit.json.
+// What the test reads from the kit's manifest.
 struct Slice {
   QString label;
   CodePoints code_points;
@@ -98,7 +98,11 @@ struct Kit {
 };
 
 std::optional<Kit> read_manifest(const QString& folder) {
-  QFile file(folder + QStringLiteral("/glyphkiln-kit.json"));
+  // The folder's one kit, whose manifest is named after its CSS.
+  const QStringList manifests =
+      QDir(folder).entryList({QStringLiteral("*.glyphkiln-kit.json")}, QDir::Files);
+  if (manifests.size() != 1) return std::nullopt;
+  QFile file(folder + QLatin1Char('/') + manifests.front());
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
   Kit kit{manifest[QStringLiteral("css")].toString(), {}};

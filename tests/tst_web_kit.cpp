@@ -2,6 +2,7 @@
 // unicode-range text, and kits made by glyphkiln-kit read back by
 // independent readers (ots-sanitize, fontTools), a second run into the same
 // folder, cancelling, and every failure leaving no CSS behind.
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 #include "container.h"
 #include "child_process.h"
 #include "debian_fonts.h"
+#include "font_builder.h"
 #include "font_face_css.h"
 #include "kit_documents.h"
 #include "sfnt.h"
@@ -37,10 +39,32 @@ using glyphkiln::test::run_program;
 
 Run run_kit(const QStringList& arguments) { return run_program(kKitTool, arguments); }
 
+// The manifest of the folder's one kit.
 QJsonObject manifest_of(const QString& folder) {
-  QFile file(folder + QStringLiteral("/glyphkiln-kit.json"));
+  const QStringList manifests =
+      QDir(folder).entryList({QStringLiteral("*.glyphkiln-kit.json")}, QDir::Files);
+  if (manifests.size() != 1) return {};
+  QFile file(folder + QLatin1Char('/') + manifests.front());
   if (!file.open(QIODevice::ReadOnly)) return {};
   return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// Every file under `folder` with its content, to see what a run left alone.
+QMap<QString, QByteArray> folder_contents(const QString& folder) {
+  QMap<QString, QByteArray> contents;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    if (file.open(QIODevice::ReadOnly)) contents.insert(QDir(folder).relativeFilePath(file.fileName()), file.readAll());
+  }
+  return contents;
+}
+
+void write_text_file(const QString& path, const QByteArray& text) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(text);
 }
 
 QString read_text(const QString& path) {
@@ -153,7 +177,9 @@ class TestWebKit : public QObject {
     QCOMPARE(file_name_stem({QStringLiteral("F"), QStringLiteral("../x/Y Z"), {}, {}, {}}),
              QStringLiteral("___x_Y_Z"));
     QCOMPARE(css_file_name(QStringLiteral("Noto Sans CJK SC")), QStringLiteral("noto-sans-cjk-sc.css"));
-    QCOMPARE(css_file_name(QStringLiteral("思源黑体")), QStringLiteral("fonts.css"));
+    QCOMPARE(css_file_name(QStringLiteral("思源黑体")), QStringLiteral("si-yuan-hei-ti.css"));
+    QCOMPARE(css_file_name(QStringLiteral("Шрифт Ёж")), QStringLiteral("srift-ez.css"));
+    QCOMPARE(css_file_name(QStringLiteral("★★")), QStringLiteral("fonts.css"));
     KitContents kit;
     kit.family = QStringLiteral("Evil */ } body { color: red } /*");
     kit.css_name = css_file_name(kit.family);
@@ -170,13 +196,22 @@ class TestWebKit : public QObject {
   // The manifest is a file in a folder anyone may write to: a cleanup
   // removes only names the kit itself writes.
   void earlier_manifest_lists_only_kit_names() {
-    const QByteArray manifest = R"({"files": ["open-sans.css", "preview.html",
+    const QByteArray manifest = R"({"generator": "glyphkiln-kit", "version": 1, "css": "open-sans.css",
+        "files": ["open-sans.css", "open-sans-preview.html", "preview.html",
         "fonts/OpenSans-00-1a2b3c4d.woff2", "fonts/OpenSans-00-1a2b3c4d.woff", "../outside.css",
-        "/etc/passwd", "fonts/../../x.woff2", "fonts/sub/x.woff2", "notes.txt", 7]})";
-    QCOMPARE(kit_manifest_files(manifest),
-             (QStringList{"open-sans.css", "preview.html", "fonts/OpenSans-00-1a2b3c4d.woff2",
-                          "fonts/OpenSans-00-1a2b3c4d.woff"}));
-    QVERIFY(kit_manifest_files("not json").isEmpty());
+        "/etc/passwd", "fonts/../../x.woff2", "fonts/sub/x.woff2", "notes.txt", "x.glyphkiln-kit.json", 7]})";
+    const KitManifestClaims claims = read_kit_manifest(manifest);
+    QVERIFY(claims.ours);
+    QCOMPARE(claims.version, 1);
+    QCOMPARE(claims.css, QStringLiteral("open-sans.css"));
+    QCOMPARE(claims.files,
+             (QStringList{"open-sans.css", "open-sans-preview.html", "preview.html",
+                          "fonts/OpenSans-00-1a2b3c4d.woff2", "fonts/OpenSans-00-1a2b3c4d.woff"}));
+    QVERIFY(!read_kit_manifest("not json").ours);
+    QVERIFY(!read_kit_manifest(R"({"files": ["open-sans.css"]})").ours);
+    QCOMPARE(read_kit_manifest(R"({"generator": "glyphkiln-kit", "css": "../x.css"})").css, QString());
+    QCOMPARE(kit_manifest_name(QStringLiteral("open-sans.css")), QStringLiteral("open-sans.glyphkiln-kit.json"));
+    QCOMPARE(kit_preview_name(QStringLiteral("open-sans.css")), QStringLiteral("open-sans-preview.html"));
   }
 
   // Two faces of a family in one CSS; every file passes OTS; each slice's
@@ -243,6 +278,121 @@ class TestWebKit : public QObject {
     QVERIFY(second.contains(QStringLiteral("mine.woff2")));
     QVERIFY(QFileInfo::exists(dir.filePath("notes.txt")));
     VERIFY_CSS_NAMES_ONLY_PRESENT_FILES(dir.path());
+  }
+
+  // Two families into one folder, as a site's fonts/ folder holds them,
+  // beside a user's own pages: each kit keeps its files, and neither run
+  // touches a file it did not write.
+  void kits_of_two_families_share_a_folder() {
+    QTemporaryDir dir;
+    write_text_file(dir.filePath("preview.html"), "<p>the user's own page</p>");
+    write_text_file(dir.filePath("fonts.css"), "body { color: #333 }");
+    const QMap<QString, QByteArray> users = folder_contents(dir.path());
+    QCOMPARE(run_kit({kOpenSans, "--output-dir=" + dir.path(), "--quiet"}).exit_code, 0);
+    QMap<QString, QByteArray> first = folder_contents(dir.path());
+    QVERIFY(first.contains("open-sans.css") && first.contains("open-sans-preview.html") &&
+            first.contains("open-sans.glyphkiln-kit.json"));
+    const Run second = run_kit({kDejaVuSans, "--output-dir=" + dir.path(), "--quiet"});
+    QVERIFY2(second.exit_code == 0, second.err.constData());
+    const QMap<QString, QByteArray> after = folder_contents(dir.path());
+    for (auto file = first.cbegin(); file != first.cend(); ++file)
+      QVERIFY2(after.value(file.key()) == file.value(), qPrintable(file.key() + " changed or went"));
+    for (auto file = users.cbegin(); file != users.cend(); ++file)
+      QVERIFY2(after.value(file.key()) == file.value(), qPrintable(file.key()));
+    QVERIFY(after.contains("dejavu-sans.css") && after.contains("dejavu-sans.glyphkiln-kit.json"));
+    VERIFY_CSS_NAMES_ONLY_PRESENT_FILES(dir.path());
+  }
+
+  // A file the kit would write that no manifest of ours lists is never
+  // replaced: the run stops before making any slice, with exit code 4.
+  void file_in_the_way_is_refused_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("in_the_way");
+    QTest::addColumn<QByteArray>("legacy_manifest");  // glyphkiln-kit.json of before, if any
+    QTest::newRow("a user's style sheet of the family's CSS name")
+        << QStringList{kOpenSans} << "open-sans.css" << QByteArray();
+    QTest::newRow("a user's page of the preview's name")
+        << QStringList{kOpenSans} << "open-sans-preview.html" << QByteArray();
+    QTest::newRow("a file not ours at the manifest's name")
+        << QStringList{kOpenSans} << "open-sans.glyphkiln-kit.json" << QByteArray();
+    QTest::newRow("fonts.css, the name of a family with nothing to transliterate")
+        << QStringList{kOpenSans, "--family=★"} << "fonts.css" << QByteArray();
+    QTest::newRow("a CSS that a folder's earlier manifest, of another kit, does not list")
+        << QStringList{kOpenSans} << "open-sans.css"
+        << QByteArray(R"({"generator": "glyphkiln-kit", "css": "lato.css", "files": ["lato.css"]})");
+  }
+  void file_in_the_way_is_refused() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, in_the_way);
+    QFETCH(QByteArray, legacy_manifest);
+    QTemporaryDir dir;
+    write_text_file(dir.filePath(in_the_way), "the user's own");
+    if (!legacy_manifest.isEmpty()) write_text_file(dir.filePath("glyphkiln-kit.json"), legacy_manifest);
+    const QMap<QString, QByteArray> before = folder_contents(dir.path());
+    const Run made = run_kit(arguments + QStringList{"--output-dir=" + dir.path()});
+    QCOMPARE(made.exit_code, 4);
+    QVERIFY2(made.err.startsWith("glyphkiln-kit: " + QDir::toNativeSeparators(dir.filePath(in_the_way)).toUtf8() +
+                                 " is not a file of this kit"),
+             made.err.constData());
+    QCOMPARE(folder_contents(dir.path()), before);
+    QVERIFY(!QFileInfo::exists(dir.filePath("fonts")));
+  }
+
+  // The folder's one manifest of before is this kit's when it was written
+  // with this CSS: its files are cleaned up and it gives way to the new one.
+  // Another family's is left alone with everything it lists.
+  void legacy_manifest_is_adopted_only_for_its_own_css() {
+    QTemporaryDir dir;
+    const QByteArray ours = R"({"generator": "glyphkiln-kit", "css": "open-sans.css",
+        "files": ["fonts/OpenSans-00-0badf00d.woff2", "open-sans.css", "preview.html"]})";
+    write_text_file(dir.filePath("glyphkiln-kit.json"), ours);
+    for (const char* name : {"fonts/OpenSans-00-0badf00d.woff2", "open-sans.css", "preview.html"})
+      write_text_file(dir.filePath(name), "old");
+    QCOMPARE(run_kit({kOpenSans, "--output-dir=" + dir.path(), "--quiet"}).exit_code, 0);
+    for (const char* gone : {"fonts/OpenSans-00-0badf00d.woff2", "preview.html", "glyphkiln-kit.json"})
+      QVERIFY2(!QFileInfo::exists(dir.filePath(gone)), gone);
+    QCOMPARE(manifest_of(dir.path()).value("version").toInt(), kKitManifestVersion);
+
+    QTemporaryDir other;
+    const QByteArray theirs = R"({"generator": "glyphkiln-kit", "css": "dejavu-sans.css",
+        "files": ["fonts/DejaVuSans-00-0badf00d.woff2", "dejavu-sans.css", "preview.html"]})";
+    write_text_file(other.filePath("glyphkiln-kit.json"), theirs);
+    for (const char* name : {"fonts/DejaVuSans-00-0badf00d.woff2", "dejavu-sans.css", "preview.html"})
+      write_text_file(other.filePath(name), "theirs");
+    const QMap<QString, QByteArray> before = folder_contents(other.path());
+    QCOMPARE(run_kit({kOpenSans, "--output-dir=" + other.path(), "--quiet"}).exit_code, 0);
+    const QMap<QString, QByteArray> after = folder_contents(other.path());
+    for (auto file = before.cbegin(); file != before.cend(); ++file)
+      QVERIFY2(after.value(file.key()) == file.value(), qPrintable(file.key()));
+  }
+
+  // The manifest is what the next run's cleanup trusts, so failing to
+  // write it fails the run: no CSS, and no font of this run left behind.
+  // A disk with room for the fonts folder and one slice but for no further
+  // file makes exactly that write fail.
+  void failed_manifest_write_fails_the_run() {
+    test::SmallDisk disk(4096, 3);
+    if (!disk.mounted()) QSKIP("mounting a small disk needs root");
+    const Run made = run_kit({kOpenSans, "--slicing=none", "--text=Wax", "--output-dir=" + disk.path(), "--quiet"});
+    QCOMPARE(made.exit_code, 1);
+    QVERIFY2(made.err.contains("cannot write") && made.err.contains(".glyphkiln-kit.json"), made.err.constData());
+    QCOMPARE(folder_contents(disk.path()), (QMap<QString, QByteArray>{}));
+  }
+
+  // A font whose names are all in another script, without a PostScript
+  // name: its files are named after its family, transliterated.
+  void font_names_in_other_scripts_give_ascii_file_names() {
+    test::FontSpec spec = test::simple_font({{U'A', "A"}, {U'B', "B"}});
+    spec.names = {{3, 1, 0x409, 1, "思源黑体", std::nullopt}, {3, 1, 0x409, 2, "Regular", std::nullopt}};
+    QTemporaryDir dir;
+    const QString font = dir.filePath("unnamed.ttf");
+    QVERIFY(write_file(font, test::build_font(spec)).ok());
+    const Run made = run_kit({font, "--output-dir=" + dir.filePath("kit"), "--quiet"});
+    QVERIFY2(made.exit_code == 0, made.err.constData());
+    QVERIFY(QFileInfo::exists(dir.filePath("kit/si-yuan-hei-ti.css")));
+    const QStringList fonts = QDir(dir.filePath("kit/fonts")).entryList(QDir::Files);
+    QCOMPARE(fonts.size(), 1);
+    QVERIFY2(fonts.front().startsWith("si_yuan_hei_ti-00-"), qPrintable(fonts.front()));
   }
 
   void cancel_leaves_no_new_file() {

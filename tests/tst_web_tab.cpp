@@ -99,8 +99,7 @@ QMap<QString, QByteArray> files_under(const QString& folder) {
     const QString path = it.next();
     files.insert(QDir(folder).relativeFilePath(path), read_all(path));
   }
-  const QString manifest_name = QStringLiteral("glyphkiln-kit.json");
-  if (files.contains(manifest_name)) {
+  for (const QString& manifest_name : files.keys().filter(QStringLiteral(".glyphkiln-kit.json"))) {
     QJsonObject manifest = QJsonDocument::fromJson(files[manifest_name]).object();
     QStringList listed;
     for (const QJsonValue file : manifest[QStringLiteral("files")].toArray()) listed << file.toString();
@@ -219,6 +218,7 @@ class TestWebTab : public QObject {
   void kit_from_the_window_is_the_commands_kit();
   void kit_failure_is_told_once_data();
   void kit_failure_is_told_once();
+  void file_in_the_way_is_told_in_the_kits_words();
   void cancel_leaves_no_css_naming_a_missing_file();
   void font_face_rule_holds_the_font_and_its_descriptors_data();
   void font_face_rule_holds_the_font_and_its_descriptors();
@@ -428,7 +428,30 @@ void TestWebTab::kit_from_the_window_is_the_commands_kit() {
   recorded_.clear();
   find<QPushButton>("web_preview_button")->click();
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-  QCOMPARE(recorded_, QList<QUrl>{QUrl::fromLocalFile(from_window + QStringLiteral("/preview.html"))});
+  QCOMPARE(recorded_, QList<QUrl>{QUrl::fromLocalFile(from_window + QStringLiteral("/web-tab-test-preview.html"))});
+}
+
+// A user's own file where the kit would write its CSS: the kit refuses
+// before making anything, and the window says what the kit said.
+void TestWebTab::file_in_the_way_is_told_in_the_kits_words() {
+  choose(glyphkiln::test::kDejaVuSans.path());
+  const QString folder = scratch_.filePath(QStringLiteral("taken"));
+  QVERIFY(QDir().mkpath(folder));
+  const QString css = folder + QStringLiteral("/dejavu-sans.css");
+  {
+    QFile users(css);
+    QVERIFY(users.open(QIODevice::WriteOnly));
+    users.write("body { color: #333 }");
+  }
+  dialogs_->answer_folder_dialog(folder);
+  find<QPushButton>("web_make_button")->click();
+  QCOMPARE(dialogs_->message_texts(),
+           QStringList{QStringLiteral("Cannot make the web kit of DejaVuSans.ttf in %1: %2 is not a file of "
+                                      "this kit (no manifest of glyphkiln-kit lists it), so the kit will "
+                                      "not replace it: move it away or choose another folder.")
+                           .arg(folder, css)});
+  QCOMPARE(read_all(css), QByteArray("body { color: #333 }"));
+  QCOMPARE(files_under(folder).keys(), QStringList{QStringLiteral("dejavu-sans.css")});
 }
 
 void TestWebTab::kit_failure_is_told_once_data() {

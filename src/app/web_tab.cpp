@@ -478,5 +478,5 @@ void MainWindow::copy_web_kit_css() {
 void MainWindow::open_web_kit_preview() {
   if (web_tab->kit_folder.isEmpty()) return;
   QDesktopServices::openUrl(
-      QUrl::fromLocalFile(web_tab->kit_folder + QLatin1Char('/') + glyphkiln::kKitPreviewName));
+      QUrl::fromLocalFile(web_tab->kit_folder + QLatin1Char('/') + glyphkiln::kit_preview_name(web_tab->kit_css)));
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "ascii_transliteration.h"
 #include "tables.h"
 
 namespace glyphkiln {
@@ -178,8 +179,10 @@ QString font_face_rule(const FontFaceDescriptors& descriptors,
 }
 
 QString file_name_stem(const FontFaceDescriptors& descriptors) {
-  const QString& name =
-      descriptors.postscript_name.isEmpty() ? descriptors.family : descriptors.postscript_name;
+  // A font without a PostScript name is named after its family, which may
+  // be in any script; file names keep to ASCII.
+  const QString name = ascii_transliteration(
+      descriptors.postscript_name.isEmpty() ? descriptors.family : descriptors.postscript_name);
   QString stem;
   for (const QChar c : name) {
     const bool safe = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||

@@ -49,8 +49,9 @@ QString font_face_rule(const FontFaceDescriptors& descriptors,
                        const std::vector<FontFaceSource>& sources, const QString& unicode_range,
                        const QString& display);
 
-// A name made of the PostScript name (or else the family) that is safe as
-// a file name on every system: letters, digits, '-' and '_' only.
+// A name made of the PostScript name (or else the family), transliterated
+// to ASCII, that is safe as a file name on every system: letters, digits,
+// '-' and '_' only.
 QString file_name_stem(const FontFaceDescriptors& descriptors);
 
 }  // namespace glyphkiln

@@ -1,6 +1,7 @@
 #include "kit_documents.h"
 
 #include <QChar>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +9,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <set>
+
+#include "ascii_transliteration.h"
 
 namespace glyphkiln {
 namespace {
@@ -161,7 +164,7 @@ QJsonObject face_object(const KitFace& face) {
 
 QString css_file_name(const QString& family) {
   QString stem;
-  for (const QChar c : family.toLower()) {
+  for (const QChar c : ascii_transliteration(family).toLower()) {
     if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
       stem += c;
     else if (!stem.isEmpty() && !stem.endsWith(QLatin1Char('-')))
@@ -169,7 +172,16 @@ QString css_file_name(const QString& family) {
   }
   while (stem.endsWith(QLatin1Char('-'))) stem.chop(1);
   stem.truncate(63);
+  while (stem.endsWith(QLatin1Char('-'))) stem.chop(1);
   return (stem.isEmpty() ? QStringLiteral("fonts") : stem) + QStringLiteral(".css");
+}
+
+QString kit_manifest_name(const QString& css_name) {
+  return QFileInfo(css_name).completeBaseName() + QStringLiteral(".glyphkiln-kit.json");
+}
+
+QString kit_preview_name(const QString& css_name) {
+  return QFileInfo(css_name).completeBaseName() + QStringLiteral("-preview.html");
 }
 
 QString kit_css(const KitContents& kit) {
@@ -194,24 +206,33 @@ QByteArray kit_manifest(const KitContents& kit, const QStringList& files) {
   QJsonArray faces;
   for (const KitFace& face : kit.faces) faces.append(face_object(face));
   const QJsonObject manifest{{QStringLiteral("generator"), QStringLiteral("glyphkiln-kit")},
+                             {QStringLiteral("version"), kKitManifestVersion},
                              {QStringLiteral("family"), kit.family},
                              {QStringLiteral("css"), kit.css_name},
-                             {QStringLiteral("preview"), kKitPreviewName},
+                             {QStringLiteral("preview"), kit_preview_name(kit.css_name)},
                              {QStringLiteral("faces"), faces},
                              {QStringLiteral("files"), QJsonArray::fromStringList(files)}};
   return QJsonDocument(manifest).toJson(QJsonDocument::Indented);
 }
 
-QStringList kit_manifest_files(const QByteArray& manifest) {
+KitManifestClaims read_kit_manifest(const QByteArray& manifest) {
+  // The names the kit writes, and nothing else: no folder but fonts/, no
+  // "..", no other extension.
   static const QRegularExpression kOurs(QStringLiteral(
-      "^(?:[a-z0-9-]{1,63}\\.css|preview\\.html|fonts/[A-Za-z0-9_-]{1,100}\\.woff2?)$"));
-  QStringList files;
-  const QJsonValue listed = QJsonDocument::fromJson(manifest).object().value(QStringLiteral("files"));
-  for (const QJsonValue& value : listed.toArray()) {
+      "^(?:[a-z0-9-]{1,63}\\.css|(?:[a-z0-9-]{1,63}-)?preview\\.html|"
+      "fonts/[A-Za-z0-9_-]{1,100}\\.woff2?)$"));
+  const QJsonObject object = QJsonDocument::fromJson(manifest).object();
+  KitManifestClaims claims;
+  claims.ours = object.value(QStringLiteral("generator")).toString() == QStringLiteral("glyphkiln-kit");
+  if (!claims.ours) return claims;
+  claims.version = object.value(QStringLiteral("version")).toInt(0);
+  const QString css = object.value(QStringLiteral("css")).toString();
+  if (kOurs.match(css).hasMatch() && css.endsWith(QStringLiteral(".css"))) claims.css = css;
+  for (const QJsonValue& value : object.value(QStringLiteral("files")).toArray()) {
     const QString path = value.toString();
-    if (kOurs.match(path).hasMatch()) files.append(path);
+    if (kOurs.match(path).hasMatch()) claims.files.append(path);
   }
-  return files;
+  return claims;
 }
 
 QString sample_text(const std::u32string& code_points, int count) {

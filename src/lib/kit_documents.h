@@ -42,27 +42,47 @@ struct KitContents {
   std::vector<KitFace> faces;
 };
 
-inline const QString kKitManifestName = QStringLiteral("glyphkiln-kit.json");
-inline const QString kKitPreviewName = QStringLiteral("preview.html");
 inline const QString kKitFontFolder = QStringLiteral("fonts");
 
-// "Noto Sans CJK SC" gives "noto-sans-cjk-sc.css"; a family with no ASCII
-// letter or digit gives "fonts.css".
+// The manifest's schema version (the README gives the schema). Version 1
+// added the field itself, the preview named after the CSS and one manifest
+// per CSS file; a manifest without it is the earlier form, one per folder
+// under the name below.
+constexpr int kKitManifestVersion = 1;
+inline const QString kLegacyKitManifestName = QStringLiteral("glyphkiln-kit.json");
+
+// "Noto Sans CJK SC" gives "noto-sans-cjk-sc.css"; a family of other
+// scripts is first transliterated to ASCII ("思源黑体" gives
+// "si-yuan-hei-ti.css"), and one with nothing left gives "fonts.css".
 QString css_file_name(const QString& family);
+
+// The files named after a kit's CSS, so that kits of several families
+// share a folder: "open-sans.css" has "open-sans.glyphkiln-kit.json" and
+// "open-sans-preview.html".
+QString kit_manifest_name(const QString& css_name);
+QString kit_preview_name(const QString& css_name);
 
 // One @font-face rule per face per slice, faces in the order given.
 QString kit_css(const KitContents& kit);
 
-// The manifest: faces, slices, their code points and unicode-range, files
-// and sizes, and `files`, every file of this run, which the next run into
-// the same folder may remove once its own CSS no longer names them.
+// The manifest: its version, faces, slices, their code points and
+// unicode-range, files and sizes, and `files`, every file the kit owns in
+// its folder, which the next run of the same CSS name may remove once its
+// own CSS no longer names them.
 QByteArray kit_manifest(const KitContents& kit, const QStringList& files);
 
-// What an earlier manifest says were its files, keeping only names the kit
-// itself writes (the CSS, the preview, fonts/<name>.woff2 or .woff): the
-// manifest is a file anyone could have edited, and a cleanup must never
-// reach outside the kit's folder.
-QStringList kit_manifest_files(const QByteArray& manifest);
+// What an earlier manifest says, read defensively: the manifest is a file
+// anyone could have edited, and a cleanup must never reach outside the
+// kit's folder.
+struct KitManifestClaims {
+  bool ours = false;  // a JSON object our kit wrote ("generator")
+  int version = 0;    // 0: the form before versions
+  QString css;        // the CSS file it was written with
+  // Its files, keeping only names the kit itself writes (a CSS, a preview,
+  // fonts/<name>.woff2 or .woff).
+  QStringList files;
+};
+KitManifestClaims read_kit_manifest(const QByteArray& manifest);
 
 // A page that loads the kit's CSS alone and shows every face: a pangram
 // where the face has its letters, sample lines from each slice's own

@@ -24,6 +24,9 @@ namespace {
 // not ours and is not read.
 constexpr qint64 kMaxManifestSize = qint64{64} << 20;
 
+// The preview's one name before manifests were named after their CSS.
+const QString kLegacyPreviewName = QStringLiteral("preview.html");
+
 struct LoadedFace {
   KitFont font;
   std::shared_ptr<const ByteBuffer> file;  // the source's bytes, which `source` views
@@ -208,18 +211,40 @@ bool holds(const QString& path, const ByteBuffer& bytes) {
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
+// The kit's files in its folder. A kit owns what its manifest (named after
+// its CSS) lists, and nothing else: kits of several families share a
+// folder, and a user's own files in it are never replaced or removed.
 class KitWriter {
  public:
-  explicit KitWriter(QString folder) : folder_(std::move(folder)) {}
+  KitWriter(QString folder, QString css_name)
+      : folder_(std::move(folder)),
+        css_name_(std::move(css_name)),
+        manifest_name_(kit_manifest_name(css_name_)),
+        preview_name_(kit_preview_name(css_name_)) {}
 
-  Status prepare() {
-    if (!QDir().mkpath(folder_ + QLatin1Char('/') + kKitFontFolder))
+  // Makes the fonts folder and reads what the earlier run of this CSS
+  // owns. Gives the sentence of a refusal when a file the kit would write
+  // is there but no manifest of ours lists it; empty when the way is clear.
+  Result<std::string> prepare() {
+    if (QFileInfo::exists(absolute(manifest_name_))) {
+      const KitManifestClaims claims = read_claims(manifest_name_);
+      if (!claims.ours || claims.css != css_name_) return in_the_way(manifest_name_);
+      earlier_files_ = own_names(claims.files);
+    } else if (QFileInfo::exists(absolute(kLegacyKitManifestName))) {
+      // The folder's one manifest of before; it is this kit's only when it
+      // was written with this CSS, and is otherwise another family's.
+      const KitManifestClaims claims = read_claims(kLegacyKitManifestName);
+      if (claims.ours && claims.css == css_name_) {
+        earlier_files_ = own_names(claims.files);
+        adopted_legacy_manifest_ = true;
+      }
+    }
+    for (const QString& name : {css_name_, preview_name_})
+      if (QFileInfo::exists(absolute(name)) && !earlier_files_.contains(name)) return in_the_way(name);
+    if (!QDir().mkpath(absolute(kKitFontFolder)))
       return Failure{"cannot create the folder " +
-                     QDir::toNativeSeparators(folder_ + QLatin1Char('/') + kKitFontFolder).toStdString()};
-    QFile manifest(folder_ + QLatin1Char('/') + kKitManifestName);
-    if (manifest.exists() && manifest.size() <= kMaxManifestSize && manifest.open(QIODevice::ReadOnly))
-      earlier_files_ = kit_manifest_files(manifest.readAll());
-    return Done{};
+                     QDir::toNativeSeparators(absolute(kKitFontFolder)).toStdString()};
+    return std::string();
   }
 
   // A font file under its content's name; a file of that name already holds
@@ -231,55 +256,111 @@ class KitWriter {
                              .arg(slice, digits, 10, QLatin1Char('0'))
                              .arg(content_hash(bytes), format);
     if (!holds(absolute(name), bytes)) {
+      // Only a file edited since, or one that merely took such a name, can
+      // differ from the content its name hashes.
+      if (QFileInfo::exists(absolute(name)) && !earlier_files_.contains(name)) {
+        refusal_ = in_the_way(name).value();
+        return Failure{refusal_};
+      }
       if (Status written = write(name, bytes); !written) return Failure{written.reason()};
     }
     files_.append(name);
     return KitSliceFile{name, format, bytes.size()};
   }
 
-  Status write_text(const QString& name, const QByteArray& text) {
-    if (Status written = write(name, Bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                           static_cast<std::size_t>(text.size())));
-        !written)
-      return written;
-    if (!files_.contains(name)) files_.append(name);
-    return Done{};
+  Status write_preview(const QString& html) { return write_text(preview_name_, html.toUtf8()); }
+  Status write_css(const QString& css) { return write_text(css_name_, css.toUtf8()); }
+
+  // The manifest lists every file the kit owns: this run's fonts, its CSS
+  // and preview (written after it, so a run stopped in between still owns
+  // them), and, until the cleanup has run, the earlier run's files, so that
+  // the folder never holds a document of ours that no manifest lists.
+  Status write_manifest(const KitContents& kit) {
+    QStringList listed = files_ + earlier_files_ + QStringList{css_name_, preview_name_};
+    listed.removeDuplicates();
+    // Slices finish in any order; the manifest lists them the same way each run.
+    listed.sort();
+    return write(manifest_name_, kit_manifest(kit, listed));
   }
 
   // The earlier run's files that this one does not name; what cannot be
   // removed stays listed, so a later run tries again.
-  QStringList remove_earlier_files() {
+  void remove_earlier_files() {
     QStringList kept;
-    for (const QString& name : earlier_files_) {
-      if (files_.contains(name) || name == kKitManifestName) continue;
+    for (const QString& name : std::as_const(earlier_files_)) {
+      if (files_.contains(name) || name == manifest_name_) continue;
       const QString path = absolute(name);
       if (QFileInfo::exists(path) && !QFile::remove(path)) kept.append(name);
     }
-    return kept;
+    earlier_files_ = kept;
   }
 
-  // After a failure or a cancel: this run's new font files go again, since
-  // no CSS names them; the earlier run's stay for its CSS.
-  void remove_new_fonts() {
-    for (const QString& name : std::as_const(new_files_))
-      if (!earlier_files_.contains(name)) QFile::remove(absolute(name));
+  // The folder's manifest of before, once this kit's own lists its files.
+  void retire_legacy_manifest() {
+    if (adopted_legacy_manifest_) QFile::remove(absolute(kLegacyKitManifestName));
   }
 
-  const QStringList& files() const { return files_; }
+  // After a failure or a cancel: the files this run created go again, since
+  // no CSS names them; what was there before (the earlier run's fonts,
+  // which its CSS still names) stays.
+  void remove_created_files() {
+    for (const QString& name : std::as_const(created_files_)) QFile::remove(absolute(name));
+  }
+
+  const std::string& refusal() const { return refusal_; }
 
  private:
   QString absolute(const QString& name) const { return folder_ + QLatin1Char('/') + name; }
 
-  Status write(const QString& name, Bytes bytes) {
-    if (Status written = write_file(absolute(name), bytes); !written)
-      return Failure{"cannot write " + QDir::toNativeSeparators(absolute(name)).toStdString() +
-                     ": " + written.reason()};
-    new_files_.append(name);
+  Result<std::string> in_the_way(const QString& name) const {
+    return QStringLiteral("%1 is not a file of this kit (no manifest of glyphkiln-kit lists it), so "
+                          "the kit will not replace it: move it away or choose another folder")
+        .arg(QDir::toNativeSeparators(absolute(name)))
+        .toStdString();
+  }
+
+  // Of a manifest's files, those this kit can have written: its fonts, its
+  // CSS and its preview (under the one name of before, too). A manifest
+  // edited to list another kit's CSS does not make it ours.
+  QStringList own_names(const QStringList& listed) const {
+    QStringList own;
+    for (const QString& name : listed)
+      if (name.startsWith(kKitFontFolder + QLatin1Char('/')) || name == css_name_ ||
+          name == preview_name_ || name == kLegacyPreviewName)
+        own.append(name);
+    return own;
+  }
+
+  KitManifestClaims read_claims(const QString& name) const {
+    QFile manifest(absolute(name));
+    if (manifest.size() > kMaxManifestSize || !manifest.open(QIODevice::ReadOnly)) return {};
+    return read_kit_manifest(manifest.readAll());
+  }
+
+  Status write_text(const QString& name, const QByteArray& text) {
+    if (Status written = write(name, text); !written) return written;
+    if (!files_.contains(name)) files_.append(name);
     return Done{};
   }
 
-  QString folder_;
-  QStringList earlier_files_, files_, new_files_;
+  Status write(const QString& name, const QByteArray& text) {
+    return write(name, Bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                             static_cast<std::size_t>(text.size())));
+  }
+
+  Status write(const QString& name, Bytes bytes) {
+    const bool existed = QFileInfo::exists(absolute(name));
+    if (Status written = write_file(absolute(name), bytes); !written)
+      return Failure{"cannot write " + QDir::toNativeSeparators(absolute(name)).toStdString() +
+                     ": " + written.reason()};
+    if (!existed) created_files_.append(name);
+    return Done{};
+  }
+
+  QString folder_, css_name_, manifest_name_, preview_name_;
+  QStringList earlier_files_, files_, created_files_;
+  bool adopted_legacy_manifest_ = false;
+  std::string refusal_;
 };
 
 void add_warnings(std::vector<std::string>& all, const KitFont& font,
@@ -372,12 +453,14 @@ Result<bool> make_slices(const std::vector<LoadedFace>& faces, const KitOptions&
   return true;
 }
 
+// The order keeps every page whole and every file owned: the fonts, then
+// the manifest (listing the earlier run's files too), the preview, and the
+// CSS after every font it names; only then are the earlier run's unnamed
+// files removed and the manifest made exact.
 Status write_documents(const KitContents& kit, KitWriter& writer) {
-  // The preview first and the CSS after every font file: a page that loads
-  // the CSS finds every file it names.
-  if (Status preview = writer.write_text(kKitPreviewName, kit_preview(kit).toUtf8()); !preview)
-    return preview;
-  return writer.write_text(kit.css_name, kit_css(kit).toUtf8());
+  if (Status manifest = writer.write_manifest(kit); !manifest) return manifest;
+  if (Status preview = writer.write_preview(kit_preview(kit)); !preview) return preview;
+  return writer.write_css(kit_css(kit));
 }
 
 }  // namespace
@@ -395,26 +478,36 @@ Result<KitResult> make_web_kit(const std::vector<KitFont>& fonts, const KitOptio
   if (!family) return Failure{family.reason()};
   KitContents kit = contents_of(faces, *family, options.display);
 
-  KitWriter writer(output_dir);
-  if (Status prepared = writer.prepare(); !prepared) return Failure{prepared.reason()};
   KitResult result;
+  KitWriter writer(output_dir, kit.css_name);
+  auto prepared = writer.prepare();
+  if (!prepared) return Failure{prepared.reason()};
+  if (!prepared->empty()) {
+    result.refusal = *prepared;
+    return result;
+  }
   auto made = make_slices(faces, options, {kit, writer, result}, progress);
+  if (made && *made) {
+    if (Status written = write_documents(kit, writer); !written) made = Failure{written.reason()};
+  }
   if (!made || !*made) {
-    writer.remove_new_fonts();
+    writer.remove_created_files();
+    if (!writer.refusal().empty()) {
+      result.refusal = writer.refusal();
+      return result;
+    }
     if (!made) return Failure{made.reason()};
     result.cancelled = true;
     return result;
   }
-  if (Status written = write_documents(kit, writer); !written) {
-    writer.remove_new_fonts();
-    return Failure{written.reason()};
-  }
-  QStringList listed = writer.files();
-  listed += writer.remove_earlier_files();
-  // Slices finish in any order; the manifest lists them the same way each run.
-  listed.sort();
-  if (Status manifest = writer.write_text(kKitManifestName, kit_manifest(kit, listed)); !manifest)
-    result.warnings.push_back(manifest.reason());
+  writer.remove_earlier_files();
+  // The manifest written before the CSS already lists every file of the
+  // kit, so a failure here orphans nothing: it only keeps names of files
+  // that are gone, which the next run passes over.
+  if (Status manifest = writer.write_manifest(kit); !manifest)
+    result.warnings.push_back(manifest.reason() + "; it still lists the earlier run's files");
+  else
+    writer.retire_legacy_manifest();
   result.css_path = kit.css_name;
   for (const KitFace& face : kit.faces)
     for (const KitSlice& slice : face.slices)

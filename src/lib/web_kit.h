@@ -2,17 +2,19 @@
 // The web font kit: one or more fonts of a family made into what a web page
 // loads: WOFF2 slices (and WOFF ones when asked), each declared by an
 // @font-face rule with its unicode-range, the family's CSS, a manifest and
-// a preview page. The kit's folder:
+// a preview page. The kit's folder, which kits of other families may share:
 //
-//   DIR/<family>.css          one rule per face per slice, written last
+//   DIR/<family>.css                  one rule per face per slice
 //   DIR/fonts/<PostScriptName>-<slice>-<hash>.woff2 (.woff)
-//   DIR/preview.html          every face, sample lines per slice, sizes
-//   DIR/glyphkiln-kit.json    faces, slices, code points, files, sizes
+//   DIR/<family>-preview.html         every face, sample lines per slice, sizes
+//   DIR/<family>.glyphkiln-kit.json   the manifest: faces, slices, code
+//                                     points, and every file the kit owns
 //
 // Every file is written atomically, the CSS after every font it names, so
 // a page never references a missing or half-written slice; a font file's
 // name carries a hash of its content, so a new run never changes a file an
-// older CSS (or a browser's cache of it) refers to.
+// older CSS (or a browser's cache of it) refers to. A kit replaces or
+// removes only files its own manifest lists.
 
 #include <QString>
 #include <QStringList>
@@ -60,6 +62,9 @@ struct KitResult {
   std::vector<KitFile> files;
   std::vector<std::string> warnings;
   bool cancelled = false;
+  // Not empty: a file the kit would have written is in the way and no
+  // manifest of ours lists it; the sentence names it, and nothing was made.
+  std::string refusal;
 };
 
 Result<KitResult> make_web_kit(const std::vector<KitFont>& fonts, const KitOptions& options,

@@ -4,6 +4,7 @@ JSON object: the source's cmap, and for every font file the manifest names,
 the code points its own cmap maps (fontTools, so that our reader does not
 check itself).
   kit_facts.py KIT_DIR SOURCE [FACE_INDEX]"""
+import glob
 import json
 import os
 import sys
@@ -12,7 +13,9 @@ from fontTools.ttLib import TTFont
 
 kit, source = sys.argv[1], sys.argv[2]
 face = int(sys.argv[3]) if len(sys.argv) > 3 else -1
-manifest = json.load(open(os.path.join(kit, "glyphkiln-kit.json"), encoding="utf-8"))
+# The folder's one kit: its manifest is named after its CSS.
+(manifest_path,) = glob.glob(os.path.join(kit, "*.glyphkiln-kit.json"))
+manifest = json.load(open(manifest_path, encoding="utf-8"))
 facts = {"source": sorted(TTFont(source, fontNumber=face, lazy=True).getBestCmap()), "files": {}}
 for face_entry in manifest["faces"]:
     for slice_entry in face_entry["slices"]:

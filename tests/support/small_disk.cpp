@@ -5,9 +5,10 @@
 
 namespace glyphkiln::test {
 
-SmallDisk::SmallDisk(int kib) {
+SmallDisk::SmallDisk(int kib, int inodes) {
   if (geteuid() != 0 || !dir_.isValid()) return;
-  const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0755";
+  QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0755";
+  if (inodes > 0) options += ",nr_inodes=" + QByteArray::number(inodes);
   mounted_ =
       mount("tmpfs", dir_.path().toLocal8Bit().constData(), "tmpfs", 0, options.constData()) == 0;
 }

@@ -10,9 +10,11 @@ namespace glyphkiln::test {
 
 class SmallDisk {
  public:
-  // `kib` of space; read_only mounts it read-only after `prepare` has
-  // written its files into it.
-  explicit SmallDisk(int kib);
+  // `kib` of space and, when `inodes` is not 0, room for that many files
+  // and folders (the mount's own folder is one): a disk that is full for a
+  // new file while an existing one can still be written. read_only mounts
+  // it read-only after `prepare` has written its files into it.
+  explicit SmallDisk(int kib, int inodes = 0);
   ~SmallDisk();
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;

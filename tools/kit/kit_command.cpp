@@ -32,13 +32,15 @@ constexpr const char* kHelp =
     "WOFF2 slices, each declared by an @font-face rule with its unicode-range, so\n"
     "that a browser fetches only the slices a page's characters need.\n"
     "\n"
-    "  DIR/<family>.css        one rule per face per slice (written last)\n"
-    "  DIR/fonts/*.woff2       <PostScript name>-<slice>-<hash of the content>\n"
-    "  DIR/preview.html        every face, sample lines per slice, sizes\n"
-    "  DIR/glyphkiln-kit.json  faces, slices, code points, files and sizes\n"
+    "  DIR/<family>.css                 one rule per face per slice\n"
+    "  DIR/fonts/*.woff2                <PostScript name>-<slice>-<content hash>\n"
+    "  DIR/<family>-preview.html        every face, sample lines per slice, sizes\n"
+    "  DIR/<family>.glyphkiln-kit.json  the manifest: faces, slices, code points,\n"
+    "                                   and every file the kit owns\n"
     "\n"
-    "A second run into DIR removes the files of the earlier one that the new CSS\n"
-    "no longer names, and leaves every other file alone.\n"
+    "Kits of several families can share DIR. A second run of the same family\n"
+    "removes the files of the earlier one that the new CSS no longer names; a\n"
+    "kit never replaces or removes a file its own manifest does not list.\n"
     "\n"
     "options:\n"
     "  --slicing=S      auto (default): frequency for fonts with over ~1,000 Han\n"
@@ -70,7 +72,9 @@ constexpr const char* kHelp =
     "     chosen, no character asked for is in a font, a slice could not be made,\n"
     "     or the kit could not be written (no CSS then names a missing file)\n"
     "  2  the arguments are not the ones above\n"
-    "  3  interrupted (SIGINT, SIGTERM): this run's new files were removed\n";
+    "  3  interrupted (SIGINT, SIGTERM): this run's new files were removed\n"
+    "  4  a file the kit would write (its CSS, preview or manifest) is in DIR\n"
+    "     but no manifest of glyphkiln-kit lists it: nothing was written\n";
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -277,6 +281,10 @@ int make_kit(const Request& request) {
   if (!made) {
     complain(made.reason());
     return kExitFailed;
+  }
+  if (!made->refusal.empty()) {
+    complain(made->refusal);
+    return kExitRefused;
   }
   for (const std::string& warning : made->warnings) complain("warning: " + warning);
   if (made->cancelled) {

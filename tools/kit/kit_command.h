@@ -13,6 +13,7 @@ enum ExitCode : int {
   kExitFailed = 1,       // a font could not be read or sliced, or the kit not written
   kExitUsage = 2,        // the arguments are not the ones --help gives
   kExitInterrupted = 3,  // SIGINT or SIGTERM: this run's files were taken away again
+  kExitRefused = 4,      // a file the kit would write is not its own: nothing was written
 };
 
 // `arguments` without the program name. Writes the help and the summary to
