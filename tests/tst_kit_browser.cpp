@@ -8,6 +8,10 @@
 //   with unicode-ranges that, as the browser read them, are the manifest's;
 // - have fetched exactly the files of those slices, by the server's log.
 // Which slices the text needs is computed from the manifest's code points.
+// A second table makes kits of one face whose CSS a browser could read
+// otherwise than meant (pages in windows-1252 and Shift_JIS, descriptors at
+// the edges of what CSS says, a symbol font) and checks what document.fonts
+// reads of each face as well as the pixels.
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -320,10 +324,12 @@ QString write_pages(const QString& folder, const QString& font, int face, const 
                                 "@charset \"UTF-8\";\n@font-face { font-family: \"%1\"; "
                                 "src: url(\"whole-font\"); font-display: block; %2}\n")
                                 .arg(page_font.family, descriptors);
-  const auto kit_page = encoded(page_html(kit_css, lang, font_px, lines, page_font), page_font.encoding);
+  const auto kit_page =
+      encoded(page_html(kit_css, lang, font_px, lines, page_font), page_font.encoding);
   const auto whole_page = encoded(
       page_html(QStringLiteral("whole.css"), lang, font_px, lines, page_font), page_font.encoding);
-  if (!kit_page || !whole_page) return QStringLiteral("the page cannot be written in ") + page_font.encoding;
+  if (!kit_page || !whole_page)
+    return QStringLiteral("the page cannot be written in ") + page_font.encoding;
   const bool written = write_file(folder + QStringLiteral("/whole.css"), whole_css.toUtf8()) &&
                        write_file(folder + QStringLiteral("/kit.html"), *kit_page) &&
                        write_file(folder + QStringLiteral("/whole.html"), *whole_page);
@@ -519,11 +525,14 @@ void TestKitBrowser::css_is_read_as_meant_data() {
       << kOpenSans.path() << ascii << QStringLiteral("テスト書体") << "shift_jis" << QString()
       << R"({"family": "テスト書体"})" << latin;
   QTest::newRow("a wght axis 0..1100 read as 1 1000, bold set with the axis")
-      << "wght-0-1100" << none << kFamily << "utf-8" << "font-weight: 1 1000; "
+      << "wght-0-1100" << none << kFamily << "utf-8"
+      << "font-weight: 1 1000; "
       << R"({"weight": "1 1000"})" << QStringList{QStringLiteral("AB <b>BA AB</b> BA")};
   QTest::newRow("an italic font with a slnt axis read as italic, upright text and italic")
-      << "italic-slnt" << none << kFamily << "utf-8" << "font-style: italic; "
-      << R"({"style": "italic"})" << QStringList{triangles.front(), "<i>" + triangles.front() + "</i>"};
+      << "italic-slnt" << none << kFamily << "utf-8"
+      << "font-style: italic; "
+      << R"({"style": "italic"})"
+      << QStringList{triangles.front(), "<i>" + triangles.front() + "</i>"};
   QTest::newRow("a symbol font: text of U+0020-00FF set as with the whole font")
       << "symbol" << none << kFamily << "utf-8" << QString()
       << R"({"range": "U+20, U+41-42, U+F020, U+F041-F042"})" << triangles;

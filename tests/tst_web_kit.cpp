@@ -120,7 +120,7 @@ class TestWebKit : public QObject {
   }
 
   void descriptors_come_from_the_font_data() {
-    QTest::addColumn<QString>("font");  // a path, or a kind of valid_font_faults.py
+    QTest::addColumn<QString>("font");          // a path, or a kind of valid_font_faults.py
     QTest::addColumn<QStringList>("expected");  // family, weight, style, stretch
     const auto row = [](const char* name, const QString& font, const QStringList& expected) {
       QTest::newRow(name) << font << expected;
@@ -237,9 +237,10 @@ class TestWebKit : public QObject {
   void kit_css_is_ascii_with_its_charset_first() {
     QTemporaryDir dir;
     const QString family = QStringLiteral("テスト書体 */ Für");
-    const Run made = run_kit({kOpenSans, QStringLiteral("--family=") + family,
-                              QStringLiteral("--unicodes=41-5A"), QStringLiteral("--slicing=none"),
-                              QStringLiteral("--output-dir=") + dir.path(), QStringLiteral("--quiet")});
+    const Run made =
+        run_kit({kOpenSans, QStringLiteral("--family=") + family,
+                 QStringLiteral("--unicodes=41-5A"), QStringLiteral("--slicing=none"),
+                 QStringLiteral("--output-dir=") + dir.path(), QStringLiteral("--quiet")});
     QVERIFY2(made.exit_code == 0, made.err.constData());
     QFile file(kit_css_path(dir.path()));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -247,7 +248,8 @@ class TestWebKit : public QObject {
     QVERIFY2(css.startsWith("@charset \"UTF-8\";\n"), css.left(80).constData());
     const auto non_ascii = std::find_if(css.begin(), css.end(), [](char c) { return c & 0x80; });
     QVERIFY2(non_ascii == css.end(), qPrintable(css.mid(non_ascii - css.begin() - 20, 40)));
-    static const QRegularExpression kFamily(QStringLiteral("font-family: \"((?:[^\"\\\\]|\\\\.)*)\";"));
+    static const QRegularExpression kFamily(
+        QStringLiteral("font-family: \"((?:[^\"\\\\]|\\\\.)*)\";"));
     QCOMPARE(css_unescaped(kFamily.match(QString::fromLatin1(css)).captured(1)), family);
     const QString header = QString::fromLatin1(css).section(QStringLiteral("*/"), 0, 0);
     QVERIFY2(header.contains(QStringLiteral("web font kit")), qPrintable(header));
@@ -437,13 +439,13 @@ class TestWebKit : public QObject {
     QCOMPARE(slice["unicode_range"].toString(), declared);
     QVERIFY(read_text(kit_css_path(out)).contains("unicode-range: " + declared + ";"));
     const QString slice_file = out + QLatin1Char('/') + slice["files"][0]["path"].toString();
-    const Run cmap = run_program(
-        QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral("import sys\nfrom fontTools.ttLib import TTFont\n"
-                        "for t in TTFont(sys.argv[1])['cmap'].tables:\n"
-                        "    print(t.platformID, t.platEncID, sorted(t.cmap))"),
-         slice_file});
+    const Run cmap =
+        run_program(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import sys\nfrom fontTools.ttLib import TTFont\n"
+                                    "for t in TTFont(sys.argv[1])['cmap'].tables:\n"
+                                    "    print(t.platformID, t.platEncID, sorted(t.cmap))"),
+                     slice_file});
     QCOMPARE(cmap.out, QByteArray("3 0 [61472, 61505, 61506]\n"));
   }
 
@@ -453,10 +455,13 @@ class TestWebKit : public QObject {
     QTest::addColumn<QString>("family");    // given with --family when not empty
     QTest::addColumn<QString>("expected");  // in the CSS; empty: the run fails
     QTest::addColumn<QString>("message");   // a pattern of standard error
-    QTest::newRow("no name at all: --family names it")
-        << "no-names" << "Named" << R"(font-family: "Named";)" << QString();
+    QTest::newRow("no name at all: --family names it") << "no-names"
+                                                       << "Named"
+                                                       << R"(font-family: "Named";)" << QString();
     QTest::newRow("only a full name: --family wins over it")
-        << "full-name-only" << "Named" << R"(font-family: "Named";)" << QString();
+        << "full-name-only"
+        << "Named"
+        << R"(font-family: "Named";)" << QString();
     QTest::newRow("only a full name: the family is that name")
         << "full-name-only" << QString() << R"(font-family: "Fault Full";)" << QString();
     QTest::newRow("no name at all, no --family: a sentence that says --family")
@@ -478,8 +483,10 @@ class TestWebKit : public QObject {
     if (!family.isEmpty()) arguments << "--family=" + family;
     const Run made = run_kit(arguments);
     QCOMPARE(made.exit_code, expected.isEmpty() ? 1 : 0);
-    QVERIFY2(QString::fromUtf8(made.err).contains(QRegularExpression(message)), made.err.constData());
-    if (!expected.isEmpty()) QVERIFY2(read_text(kit_css_path(out)).contains(expected), made.err.constData());
+    QVERIFY2(QString::fromUtf8(made.err).contains(QRegularExpression(message)),
+             made.err.constData());
+    if (!expected.isEmpty())
+      QVERIFY2(read_text(kit_css_path(out)).contains(expected), made.err.constData());
   }
 
   // --face-index picks the face of each collection among the fonts; a

@@ -190,7 +190,8 @@ bool symbol_encoded(Bytes cmap) {
         !reader.read(record.offset))
       return false;
     const bool windows = record.platform_id == 3;
-    if (record.platform_id == 0 || (windows && (record.encoding_id == 1 || record.encoding_id == 10)))
+    if (record.platform_id == 0 ||
+        (windows && (record.encoding_id == 1 || record.encoding_id == 10)))
       return false;
     symbol = symbol || (windows && record.encoding_id == 0);
   }

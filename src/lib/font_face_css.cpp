@@ -51,7 +51,9 @@ QString number_text(double value) {
 // drops a descriptor beyond them and takes the face for weight 400 alone
 // (document.fonts reads "normal"). An axis beyond them is declared up to
 // these ends.
-double css_weight(double weight) { return std::clamp(weight, 1.0, 1000.0); }
+double css_weight(double weight) {
+  return std::clamp(weight, 1.0, 1000.0);
+}
 
 QString range_text(double low, double high, const QString& unit) {
   if (low == high) return number_text(low) + unit;
@@ -154,7 +156,8 @@ Result<FontFaceDescriptors> font_face_descriptors(Bytes sfnt, const SfntDirector
   if (italic_axis && !default_instance && italic_axis->min < 1 && italic_axis->max >= 1)
     descriptors.warnings.push_back(
         "the 'ital' axis runs from upright to italic, which one @font-face rule cannot say: "
-        "the face is described by its default style, " + descriptors.style.toStdString());
+        "the face is described by its default style, " +
+        descriptors.style.toStdString());
   const Bytes cmap = directory.table(sfnt, tag("cmap")).value_or(Bytes{});
   descriptors.symbol = symbol_encoded(cmap);
   return descriptors;

@@ -179,10 +179,11 @@ QString css_file_name(const QString& family) {
 QString kit_css(const KitContents& kit) {
   // ASCII alone, so no encoding a page or a server gives can misread it;
   // @charset says the same, first, where a browser looks for it.
-  QString css = QStringLiteral("@charset \"UTF-8\";\n"
-                               "/* %1: web font kit made by glyphkiln-kit. Each rule serves the\n"
-                               "   characters of its unicode-range; a browser fetches a file only\n"
-                               "   when the page uses one of them. */\n")
+  QString css = QStringLiteral(
+                    "@charset \"UTF-8\";\n"
+                    "/* %1: web font kit made by glyphkiln-kit. Each rule serves the\n"
+                    "   characters of its unicode-range; a browser fetches a file only\n"
+                    "   when the page uses one of them. */\n")
                     .arg(comment_safe(kit.family));
   for (const KitFace& face : kit.faces) {
     for (const KitSlice& slice : face.slices) {
