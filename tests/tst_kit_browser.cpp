@@ -8,6 +8,10 @@
 //   with unicode-ranges that, as the browser read them, are the manifest's;
 // - have fetched exactly the files of those slices, by the server's log.
 // Which slices the text needs is computed from the manifest's code points.
+// A second table makes kits of one face whose CSS a browser could read
+// otherwise than meant (pages in windows-1252 and Shift_JIS, descriptors at
+// the edges of what CSS says, a symbol font) and checks what document.fonts
+// reads of each face as well as the pixels.
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -18,6 +22,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -36,6 +41,8 @@ const QString kKitTool = QStringLiteral(GLYPHKILN_SUBSET_TOOL_DIR "/glyphkiln-ki
 const QString kReference =
     QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/browser_reference.py");
 const QString kPython = QStringLiteral("/usr/bin/python3");
+const QString kValidFontFaults =
+    QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/valid_font_faults.py");
 
 constexpr DebianFont kOpenSans{"/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf",
                                "fonts-open-sans"};
@@ -176,13 +183,20 @@ Run chromium(const QStringList& what, const QString& url) {
   return glyphkiln::test::headless_chromium(what, url);
 }
 
+// How a page names its font and in which encoding it is written.
+struct PageFont {
+  QString family = kFamily;
+  QString encoding = QStringLiteral("utf-8");
+};
+
 // The sample text in the family, and (hidden, in the default font) what
 // document.fonts says of every face once the fonts are ready.
-QString page_html(const QString& css, const QString& lang, int font_px, const QStringList& lines) {
+QString page_html(const QString& css, const QString& lang, int font_px, const QStringList& lines,
+                  const PageFont& font = {}) {
   QString paragraphs;
   for (const QString& line : lines) paragraphs += QStringLiteral("<p>%1</p>\n").arg(line);
   return QStringLiteral(
-             "<!doctype html>\n<html lang=\"%1\"><head><meta charset=\"utf-8\">\n"
+             "<!doctype html>\n<html lang=\"%1\"><head><meta charset=\"%6\">\n"
              "<link rel=\"stylesheet\" href=\"%2\">\n"
              "<style>html, body { margin: 0; background: #fff; color: #000; }\n"
              "p { font-family: \"%3\"; font-size: %4px; line-height: 1.4; margin: 6px 12px; }"
@@ -192,11 +206,11 @@ QString page_html(const QString& css, const QString& lang, int font_px, const QS
              "  document.fonts.ready.then(() => {\n"
              "    const faces = [];\n"
              "    document.fonts.forEach(f => faces.push({range: f.unicodeRange, status: "
-             "f.status}));\n"
+             "f.status, family: f.family, style: f.style, weight: f.weight}));\n"
              "    document.getElementById('faces').textContent = JSON.stringify(faces);\n"
              "  });\n"
              "});\n</script>\n</body></html>\n")
-      .arg(lang, css, kFamily, QString::number(font_px), paragraphs);
+      .arg(lang, css, font.family, QString::number(font_px), paragraphs, font.encoding);
 }
 
 bool write_file(const QString& path, const QByteArray& bytes) {
@@ -204,16 +218,21 @@ bool write_file(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// document.fonts as the page wrote it into its DOM: one (range, status)
-// per face.
-std::vector<std::pair<CodePoints, QString>> faces_in_dom(const QByteArray& dom) {
+// document.fonts as the page wrote it into its DOM, as --dump-dom writes
+// it (in UTF-8 whatever the page's encoding).
+QJsonArray face_objects_in_dom(const QByteArray& dom) {
   static const QRegularExpression pre(QStringLiteral("<pre id=\"faces\" hidden=\"\">(.*)</pre>"));
   QString json = pre.match(QString::fromUtf8(dom)).captured(1);
   json.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
       .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
       .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+  return QJsonDocument::fromJson(json.toUtf8()).array();
+}
+
+// One (range, status) per face.
+std::vector<std::pair<CodePoints, QString>> faces_in_dom(const QByteArray& dom) {
   std::vector<std::pair<CodePoints, QString>> faces;
-  for (const QJsonValue face : QJsonDocument::fromJson(json.toUtf8()).array())
+  for (const QJsonValue face : face_objects_in_dom(dom))
     faces.emplace_back(parse_unicode_range(face[QStringLiteral("range")].toString()),
                        face[QStringLiteral("status")].toString());
   return faces;
@@ -278,32 +297,46 @@ QImage shot(const QString& path) {
 // sentence for the failure.
 
 QString make_kit(const QString& folder, const QString& font, int face,
-                 const QStringList& kit_arguments) {
+                 const QStringList& kit_arguments, const QString& family = kFamily) {
   QStringList arguments{font, QStringLiteral("--output-dir=") + folder,
-                        QStringLiteral("--family=") + kFamily, QStringLiteral("--quiet")};
+                        QStringLiteral("--family=") + family, QStringLiteral("--quiet")};
   if (face >= 0) arguments << QStringLiteral("--face-index=%1").arg(face);
   const Run made = run_program(kKitTool, arguments + kit_arguments, 600'000);
   return made.exit_code == 0 ? QString() : QString::fromUtf8(made.err);
 }
 
-// kit.html with the kit's CSS; whole.html with one rule for the whole font.
+// The page in the encoding it names; nothing when the encoding cannot hold it.
+std::optional<QByteArray> encoded(const QString& html, const QString& encoding) {
+  QStringEncoder encoder(qPrintable(encoding));
+  const QByteArray bytes = encoder.encode(html);
+  if (!encoder.isValid() || encoder.hasError()) return std::nullopt;
+  return bytes;
+}
+
+// kit.html with the kit's CSS; whole.html with one rule for the whole font,
+// with `descriptors` (the font's own, as the test knows them) in that rule.
 QString write_pages(const QString& folder, const QString& font, int face, const QString& kit_css,
-                    const QString& lang, int font_px, const QStringList& lines) {
+                    const QString& lang, int font_px, const QStringList& lines,
+                    const PageFont& page_font = {}, const QString& descriptors = {}) {
   const Run reference = run_program(kPython,
                             {kReference, font, QString::number(std::max(face, 0)),
                              folder + QStringLiteral("/whole-font")},
                             120'000);
   if (reference.exit_code != 0) return QString::fromUtf8(reference.err);
+  // In UTF-8, which @charset makes it whatever the page's encoding.
   const QString whole_css = QStringLiteral(
-                                "@font-face { font-family: \"%1\"; "
-                                "src: url(\"whole-font\"); font-display: block; }\n")
-                                .arg(kFamily);
-  const bool written =
-      write_file(folder + QStringLiteral("/whole.css"), whole_css.toUtf8()) &&
-      write_file(folder + QStringLiteral("/kit.html"),
-                 page_html(kit_css, lang, font_px, lines).toUtf8()) &&
-      write_file(folder + QStringLiteral("/whole.html"),
-                 page_html(QStringLiteral("whole.css"), lang, font_px, lines).toUtf8());
+                                "@charset \"UTF-8\";\n@font-face { font-family: \"%1\"; "
+                                "src: url(\"whole-font\"); font-display: block; %2}\n")
+                                .arg(page_font.family, descriptors);
+  const auto kit_page =
+      encoded(page_html(kit_css, lang, font_px, lines, page_font), page_font.encoding);
+  const auto whole_page = encoded(
+      page_html(QStringLiteral("whole.css"), lang, font_px, lines, page_font), page_font.encoding);
+  if (!kit_page || !whole_page)
+    return QStringLiteral("the page cannot be written in ") + page_font.encoding;
+  const bool written = write_file(folder + QStringLiteral("/whole.css"), whole_css.toUtf8()) &&
+                       write_file(folder + QStringLiteral("/kit.html"), *kit_page) &&
+                       write_file(folder + QStringLiteral("/whole.html"), *whole_page);
   return written ? QString() : QStringLiteral("cannot write the pages into ") + folder;
 }
 
@@ -377,6 +410,8 @@ class TestKitBrowser : public QObject {
   void kit_page_looks_and_loads_as_whole_font_data();
   void kit_page_looks_and_loads_as_whole_font();
   void page_picks_its_slices_of_a_whole_cjk_face();
+  void css_is_read_as_meant_data();
+  void css_is_read_as_meant();
   void cleanup();
   void cleanupTestCase();
 
@@ -470,6 +505,92 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font() {
 void TestKitBrowser::page_picks_its_slices_of_a_whole_cjk_face() {
   check_kit_page(kNotoCjk.path(), kNotoSansCjkSc, {QStringLiteral("--slicing=frequency")},
                  QStringLiteral("zh-CN"), 24, chinese_prose());
+}
+
+// A kit of one face whose CSS a browser might read otherwise than meant: its
+// page must look as the whole font's with the descriptors the font has,
+// and document.fonts must say of each of the kit's faces what `read` says.
+void TestKitBrowser::css_is_read_as_meant_data() {
+  QTest::addColumn<QString>("font");  // a path, or a kind of valid_font_faults.py
+  QTest::addColumn<QStringList>("kit_arguments");
+  QTest::addColumn<QString>("family");
+  QTest::addColumn<QString>("encoding");     // the pages'
+  QTest::addColumn<QString>("descriptors");  // in the whole font's rule
+  QTest::addColumn<QString>("read");         // a JSON object
+  QTest::addColumn<QStringList>("lines");
+  const QStringList ascii{QStringLiteral("--slicing=none"), QStringLiteral("--unicodes=20-7E")};
+  const QStringList none{QStringLiteral("--slicing=none")};
+  const QStringList latin{QStringLiteral("AVATAR To Wa Yo, LTA Vo.")};
+  const QStringList triangles{QStringLiteral("AB BA AB BA")};
+  QTest::newRow("a windows-1252 page and a family with an umlaut")
+      << kOpenSans.path() << ascii << QStringLiteral("Kit Für Test") << "windows-1252" << QString()
+      << R"({"family": "Kit Für Test"})" << latin;
+  QTest::newRow("a Shift_JIS page and a Japanese family")
+      << kOpenSans.path() << ascii << QStringLiteral("テスト書体") << "shift_jis" << QString()
+      << R"({"family": "テスト書体"})" << latin;
+  QTest::newRow("a wght axis 0..1100 read as 1 1000, bold set with the axis")
+      << "wght-0-1100" << none << kFamily << "utf-8"
+      << "font-weight: 1 1000; "
+      << R"({"weight": "1 1000"})" << QStringList{QStringLiteral("AB <b>BA AB</b> BA")};
+  QTest::newRow("an italic font with a slnt axis read as italic, upright text and italic")
+      << "italic-slnt" << none << kFamily << "utf-8"
+      << "font-style: italic; "
+      << R"({"style": "italic"})"
+      << QStringList{triangles.front(), "<i>" + triangles.front() + "</i>"};
+  QTest::newRow("a symbol font: text of U+0020-00FF set as with the whole font")
+      << "symbol" << none << kFamily << "utf-8" << QString()
+      << R"({"range": "U+20, U+41-42, U+F020, U+F041-F042"})" << triangles;
+}
+
+void TestKitBrowser::css_is_read_as_meant() {
+  QFETCH(QString, font);
+  QFETCH(QStringList, kit_arguments);
+  QFETCH(QString, family);
+  QFETCH(QString, encoding);
+  QFETCH(QString, descriptors);
+  QFETCH(QString, read);
+  QFETCH(QStringList, lines);
+  static int row = 0;
+  const QString folder = folder_ = dir_.filePath(QStringLiteral("css%1").arg(++row));
+  QVERIFY(QDir().mkpath(folder));
+  if (!font.startsWith(QLatin1Char('/'))) {
+    const QString built = folder + QStringLiteral("/source.ttf");
+    const Run fixture = run_program(kPython, {kValidFontFaults, font, built});
+    QVERIFY2(fixture.exit_code == 0, fixture.err.constData());
+    font = built;
+  }
+  const QString made = make_kit(folder, font, -1, kit_arguments, family);
+  QVERIFY2(made.isEmpty(), qPrintable(made));
+  const std::optional<Kit> kit = read_manifest(folder);
+  QVERIFY2(kit && !kit->slices.empty(), "the kit has no manifest, or one with no slices");
+  const QString written = write_pages(folder, font, -1, kit->css, QStringLiteral("en"), 64, lines,
+                                      {family, encoding}, descriptors);
+  QVERIFY2(written.isEmpty(), qPrintable(written));
+
+  LocalServer server(folder);
+  QVERIFY2(server.serving(), "python3 -m http.server did not start");
+  const QString kit_url = server.url(QStringLiteral("kit.html"));
+  const Run dom = chromium({QStringLiteral("--dump-dom")}, kit_url);
+  QVERIFY2(dom.exit_code == 0, dom.err.right(2000).constData());
+  const QJsonArray faces = face_objects_in_dom(dom.out);
+  QCOMPARE(faces.size(), static_cast<qsizetype>(kit->slices.size()));
+  QJsonObject expected = QJsonDocument::fromJson(read.toUtf8()).object();
+  expected.insert(QStringLiteral("status"), QStringLiteral("loaded"));
+  for (const QJsonValue face : faces) {
+    for (auto i = expected.begin(); i != expected.end(); ++i)
+      QVERIFY2(face[i.key()] == i.value(),
+               qPrintable(QString::fromUtf8(QJsonDocument(face.toObject()).toJson())));
+  }
+
+  const QString kit_png = folder + QStringLiteral("/kit.png");
+  const QString whole_png = folder + QStringLiteral("/whole.png");
+  const Run kit_shot = chromium({QStringLiteral("--screenshot=") + kit_png}, kit_url);
+  QVERIFY2(kit_shot.exit_code == 0, kit_shot.err.right(2000).constData());
+  const Run whole_shot = chromium({QStringLiteral("--screenshot=") + whole_png},
+                                  server.url(QStringLiteral("whole.html")));
+  QVERIFY2(whole_shot.exit_code == 0, whole_shot.err.right(2000).constData());
+  const QString pixels = compare_shots(kit_png, whole_png);
+  QVERIFY2(pixels.isEmpty(), qPrintable(pixels));
 }
 
 void TestKitBrowser::check_kit_page(const QString& font, int face, const QStringList& kit_arguments,

@@ -33,6 +33,8 @@ const QString kOpenSans = kTrueType + QStringLiteral("open-sans/OpenSans-Regular
 const QString kOpenSansBold = kTrueType + QStringLiteral("open-sans/OpenSans-Bold.ttf");
 const QString kDejaVuSans = kTrueType + QStringLiteral("dejavu/DejaVuSans.ttf");
 const QString kNotoCjk = QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+const QString kValidFontFaults =
+    QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/valid_font_faults.py");
 
 using glyphkiln::test::Run;
 using glyphkiln::test::run_program;
@@ -67,6 +69,14 @@ void write_text_file(const QString& path, const QByteArray& text) {
   file.write(text);
 }
 
+// A font of valid_font_faults.py's `kind`, built into `folder`; empty when
+// fontTools failed.
+QString built_font(const QString& folder, const QString& kind) {
+  const QString font = folder + QLatin1Char('/') + kind + QStringLiteral(".ttf");
+  const Run built = run_program(QStringLiteral("/usr/bin/python3"), {kValidFontFaults, kind, font});
+  return built.exit_code == 0 ? font : QString();
+}
+
 QString read_text(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -96,6 +106,27 @@ std::set<qint64> code_point_set(const QJsonArray& array) {
   return set;
 }
 
+// Text of CSS with its escapes read as CSS Syntax 3 (4.3.7) reads them:
+// "\30c6 " or "\30c6" as U+30C6, "\"" as a quote.
+QString css_unescaped(const QString& text) {
+  static const QRegularExpression kEscape(QStringLiteral("\\\\(?:([0-9a-fA-F]{1,6}) ?|(.))"));
+  QString unescaped;
+  qsizetype done = 0;
+  for (const QRegularExpressionMatch& m : kEscape.globalMatch(text)) {
+    unescaped += text.mid(done, m.capturedStart() - done);
+    const char32_t c = m.captured(1).toUInt(nullptr, 16);
+    unescaped += m.hasCaptured(1) ? QString::fromUcs4(&c, 1) : m.captured(2);
+    done = m.capturedEnd();
+  }
+  return unescaped + text.mid(done);
+}
+
+// The one CSS file a kit folder holds.
+QString kit_css_path(const QString& folder) {
+  const QStringList css = QDir(folder).entryList({QStringLiteral("*.css")}, QDir::Files);
+  return css.size() == 1 ? folder + QLatin1Char('/') + css.front() : QString();
+}
+
 std::u32string u32(const std::vector<char32_t>& code_points) {
   return std::u32string(code_points.begin(), code_points.end());
 }
@@ -113,7 +144,7 @@ class TestWebKit : public QObject {
   }
 
   void descriptors_come_from_the_font_data() {
-    QTest::addColumn<QString>("font");
+    QTest::addColumn<QString>("font");          // a path, or a kind of valid_font_faults.py
     QTest::addColumn<QStringList>("expected");  // family, weight, style, stretch
     const auto row = [](const char* name, const QString& font, const QStringList& expected) {
       QTest::newRow(name) << font << expected;
@@ -130,10 +161,21 @@ class TestWebKit : public QObject {
         kTrueType + "inter-vf/Inter.var.ttf", {"Inter", "100 900", "oblique 0deg 10deg", "100%"});
     row("variable italic: the wght range, italic from fsSelection",
         kTrueType + "inter-vf/Inter-italic.var.ttf", {"Inter", "100 900", "italic", "100%"});
+    row("wght axis 0..1100: clamped to the 1..1000 CSS takes", "wght-0-1100",
+        {"Fault", "1 1000", "normal", "100%"});
+    row("italic with a slnt axis -10..0: italic as fsSelection says, not oblique 0deg 10deg",
+        "italic-slnt", {"Fault", "400", "italic", "100%"});
+    row("ital axis defaulting to 1: italic", "ital-italic", {"Fault", "400", "italic", "100%"});
+    row("no family name: the full name (ID 4)", "full-name-only",
+        {"Fault Full", "400", "normal", "100%"});
+    row("no family name nor full name: the PostScript name (ID 6)", "postscript-name-only",
+        {"Fault-PS", "400", "normal", "100%"});
   }
   void descriptors_come_from_the_font() {
     QFETCH(QString, font);
     QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    if (!font.startsWith(QLatin1Char('/'))) font = built_font(dir.path(), font);
     Result<ByteBuffer> bytes = read_file(font);
     QVERIFY(bytes.ok());
     Result<SfntDirectory> directory = SfntDirectory::parse(*bytes);
@@ -188,9 +230,55 @@ class TestWebKit : public QObject {
     const QString css = kit_css(kit);
     // The comment that names the family stays one comment; in a CSS string
     // the same text is only text.
-    QVERIFY(css.startsWith(QStringLiteral("/* Evil * / } body { color: red } /*: web font kit")));
+    QVERIFY(css.startsWith(
+        QStringLiteral("@charset \"UTF-8\";\n/* Evil * / } body { color: red } /*: web font kit")));
     QVERIFY(css.contains(QStringLiteral("font-family: \"Evil */ } body { color: red } /*\";")));
     QVERIFY(!kit_preview(kit).contains(QStringLiteral("<script")));
+  }
+
+  void css_strings_are_ascii_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a Japanese name: an escape per character")
+        << QStringLiteral("テスト書体") << QStringLiteral("\"\\30c6\\30b9\\30c8\\66f8\\4f53\"");
+    QTest::newRow("a hex digit or a space after an escape: a space ends the escape")
+        << QStringLiteral("Caf\u00e9 au \u00e9t\u00e9 1\u00e91")
+        << QStringLiteral("\"Caf\\e9  au \\e9t\\e9  1\\e9 1\"");
+    QTest::newRow("beyond the BMP: one escape, not two surrogates")
+        << QString::fromUcs4(U"\U0001F600x", 2) << QStringLiteral("\"\\1f600x\"");
+  }
+  // In ASCII, a style sheet reads the same whatever encoding a page, a
+  // server or a @charset rule gives it.
+  void css_strings_are_ascii() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(css_string(text), expected);
+    QCOMPARE(css_unescaped(expected.mid(1).chopped(1)), text);
+  }
+
+  // Linked from a page in windows-1252 or Shift_JIS, a style sheet in UTF-8
+  // would be read in the page's encoding: the kit's is ASCII and says
+  // @charset first; its family, read back, is the one asked for, and a
+  // "*/" in it does not end the comment that names it.
+  void kit_css_is_ascii_with_its_charset_first() {
+    QTemporaryDir dir;
+    const QString family = QStringLiteral("テスト書体 */ Für");
+    const Run made =
+        run_kit({kOpenSans, QStringLiteral("--family=") + family,
+                 QStringLiteral("--unicodes=41-5A"), QStringLiteral("--slicing=none"),
+                 QStringLiteral("--output-dir=") + dir.path(), QStringLiteral("--quiet")});
+    QVERIFY2(made.exit_code == 0, made.err.constData());
+    QFile file(kit_css_path(dir.path()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray css = file.readAll();
+    QVERIFY2(css.startsWith("@charset \"UTF-8\";\n"), css.left(80).constData());
+    const auto non_ascii = std::find_if(css.begin(), css.end(), [](char c) { return c & 0x80; });
+    QVERIFY2(non_ascii == css.end(), qPrintable(css.mid(non_ascii - css.begin() - 20, 40)));
+    static const QRegularExpression kFamily(
+        QStringLiteral("font-family: \"((?:[^\"\\\\]|\\\\.)*)\";"));
+    QCOMPARE(css_unescaped(kFamily.match(QString::fromLatin1(css)).captured(1)), family);
+    const QString header = QString::fromLatin1(css).section(QStringLiteral("*/"), 0, 0);
+    QVERIFY2(header.contains(QStringLiteral("web font kit")), qPrintable(header));
   }
 
   // The manifest is a file in a folder anyone may write to: a cleanup
@@ -483,6 +571,72 @@ class TestWebKit : public QObject {
     const QString css = read_text(out + QStringLiteral("/fault.css"));
     QVERIFY2(css.contains(QStringLiteral("font-weight: 400;")), qPrintable(css));
     QVERIFY(!css.contains(QStringLiteral("100 900")));
+  }
+
+  // A symbol font maps U+F020-F0FF, where a browser looks up a page's
+  // U+0020-00FF: the slice declares both, and keeps the (3,0) cmap subtable
+  // through which the browser maps them (fontTools reads it).
+  void symbol_font_declares_what_a_browser_looks_up() {
+    QTemporaryDir dir;
+    const QString font = built_font(dir.path(), QStringLiteral("symbol"));
+    QVERIFY(!font.isEmpty());
+    const QString out = dir.filePath("kit");
+    const Run made = run_kit({font, "--output-dir=" + out, "--slicing=none", "--quiet"});
+    QVERIFY2(made.exit_code == 0, made.err.constData());
+    const QJsonObject manifest = manifest_of(out);
+    const QJsonObject slice = manifest["faces"][0]["slices"][0].toObject();
+    const QString declared = QStringLiteral("U+20, U+41-42, U+F020, U+F041-F042");
+    QCOMPARE(slice["unicode_range"].toString(), declared);
+    QVERIFY(read_text(kit_css_path(out)).contains("unicode-range: " + declared + ";"));
+    const QString slice_file = out + QLatin1Char('/') + slice["files"][0]["path"].toString();
+    const Run cmap =
+        run_program(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import sys\nfrom fontTools.ttLib import TTFont\n"
+                                    "for t in TTFont(sys.argv[1])['cmap'].tables:\n"
+                                    "    print(t.platformID, t.platEncID, sorted(t.cmap))"),
+                     slice_file});
+    QCOMPARE(cmap.out, QByteArray("3 0 [61472, 61505, 61506]\n"));
+  }
+
+  // A font's names that CSS cannot use, or lack of them, and --family.
+  void family_comes_from_the_font_or_the_option_data() {
+    QTest::addColumn<QString>("kind");      // of valid_font_faults.py
+    QTest::addColumn<QString>("family");    // given with --family when not empty
+    QTest::addColumn<QString>("expected");  // in the CSS; empty: the run fails
+    QTest::addColumn<QString>("message");   // a pattern of standard error
+    QTest::newRow("no name at all: --family names it") << "no-names"
+                                                       << "Named"
+                                                       << R"(font-family: "Named";)" << QString();
+    QTest::newRow("only a full name: --family wins over it")
+        << "full-name-only"
+        << "Named"
+        << R"(font-family: "Named";)" << QString();
+    QTest::newRow("only a full name: the family is that name")
+        << "full-name-only" << QString() << R"(font-family: "Fault Full";)" << QString();
+    QTest::newRow("no name at all, no --family: a sentence that says --family")
+        << "no-names" << QString() << QString() << "name the kit's family with --family";
+    QTest::newRow("an ital axis from upright to italic: a warning, as CSS cannot say it")
+        << "ital-upright" << QString() << "font-style: normal;"
+        << R"(glyphkiln-kit: warning: \S+/ital-upright\.ttf: the 'ital' axis runs from upright to italic)";
+  }
+  void family_comes_from_the_font_or_the_option() {
+    QFETCH(QString, kind);
+    QFETCH(QString, family);
+    QFETCH(QString, expected);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString font = built_font(dir.path(), kind);
+    QVERIFY(!font.isEmpty());
+    const QString out = dir.filePath("kit");
+    QStringList arguments{font, "--output-dir=" + out, "--slicing=none", "--quiet"};
+    if (!family.isEmpty()) arguments << "--family=" + family;
+    const Run made = run_kit(arguments);
+    QCOMPARE(made.exit_code, expected.isEmpty() ? 1 : 0);
+    QVERIFY2(QString::fromUtf8(made.err).contains(QRegularExpression(message)),
+             made.err.constData());
+    if (!expected.isEmpty())
+      QVERIFY2(read_text(kit_css_path(out)).contains(expected), made.err.constData());
   }
 
   // --face-index picks the face of each collection among the fonts; a

@@ -179,6 +179,25 @@ Result<UnicodeMap> read_cmap(Bytes cmap, std::uint32_t glyph_count) {
   return UnicodeMap{};
 }
 
+bool symbol_encoded(Bytes cmap) {
+  Reader reader(cmap);
+  std::uint16_t version = 0, count = 0;
+  if (!reader.read(version) || !reader.read(count)) return false;
+  bool symbol = false;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    EncodingRecord record;
+    if (!reader.read(record.platform_id) || !reader.read(record.encoding_id) ||
+        !reader.read(record.offset))
+      return false;
+    const bool windows = record.platform_id == 3;
+    if (record.platform_id == 0 ||
+        (windows && (record.encoding_id == 1 || record.encoding_id == 10)))
+      return false;
+    symbol = symbol || (windows && record.encoding_id == 0);
+  }
+  return symbol;
+}
+
 std::u16string decode_utf16be(Bytes bytes) {
   std::u16string text;
   text.reserve(bytes.size() / 2 + 1);

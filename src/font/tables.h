@@ -32,6 +32,12 @@ using UnicodeMap = std::vector<CodePointMapping>;
 // that is damaged is skipped for the next one in the order.
 Result<UnicodeMap> read_cmap(Bytes cmap, std::uint32_t glyph_count);
 
+// A symbol-encoded font: a (3,0) subtable and none of the Unicode ones above.
+// Such a font maps its 8-bit codes at U+F020-F0FF, and HarfBuzz, like
+// Windows, looks a text's U+0000-00FF up there (OpenType, "Recommendations
+// for OpenType Fonts", non-standard symbol fonts).
+bool symbol_encoded(Bytes cmap);
+
 // --- name --------------------------------------------------------------------
 
 struct NameRecord {

@@ -1,5 +1,6 @@
 #include "font_face_css.h"
 
+#include <QList>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -11,6 +12,7 @@ namespace glyphkiln {
 namespace {
 
 constexpr std::uint16_t kFamilyNameId = 1;
+constexpr std::uint16_t kFullNameId = 4;
 constexpr std::uint16_t kTypographicFamilyNameId = 16;
 
 // One axis of 'fvar' (OpenType 'fvar', VariationAxisRecord), in user units.
@@ -46,6 +48,14 @@ QString number_text(double value) {
   return QString::number(std::round(value * 1000) / 1000, 'g', 7);
 }
 
+// CSS takes weights from 1 to 1000 (CSS Fonts 4, font-weight); Chromium
+// drops a descriptor beyond them and takes the face for weight 400 alone
+// (document.fonts reads "normal"). An axis beyond them is declared up to
+// these ends.
+double css_weight(double weight) {
+  return std::clamp(weight, 1.0, 1000.0);
+}
+
 QString range_text(double low, double high, const QString& unit) {
   if (low == high) return number_text(low) + unit;
   return number_text(low) + unit + QLatin1Char(' ') + number_text(high) + unit;
@@ -65,15 +75,19 @@ QString weight_of_weight_class(std::uint16_t weight_class, bool bold) {
   return QString::number(weight);
 }
 
+// An italic font's 'slnt' axis slants its italic letters further: the face
+// stays italic. Described as "oblique 0deg 10deg" it would also answer for
+// upright text, which Chromium then sets at slant 0, unlike the font's own
+// italic face.
 QString style_of(const std::optional<Axis>& slant, bool default_instance, bool italic,
                  bool oblique) {
+  if (italic) return QStringLiteral("italic");
   // 'slnt' counts degrees clockwise as negative; CSS's oblique angle counts
   // them as positive, so a slant of -10 is "oblique 10deg".
   if (slant && !default_instance && slant->min != slant->max)
     return QStringLiteral("oblique ") + range_text(-slant->max, -slant->min, QStringLiteral("deg"));
   if (slant && slant->default_value != 0)
     return QStringLiteral("oblique ") + number_text(-slant->default_value) + QStringLiteral("deg");
-  if (italic) return QStringLiteral("italic");
   return oblique ? QStringLiteral("oblique") : QStringLiteral("normal");
 }
 
@@ -82,18 +96,28 @@ QString name_text(const std::vector<NameRecord>& names, std::uint16_t name_id) {
   return record ? QString::fromStdU16String(record->text).trimmed() : QString();
 }
 
+// The first of the names a face's family can be taken from: its family
+// names, and for a font without them (some test suites' fonts have none)
+// its full name, then its PostScript name.
+QString family_name(const std::vector<NameRecord>& names) {
+  for (const std::uint16_t id :
+       {kTypographicFamilyNameId, kFamilyNameId, kFullNameId, kPostScriptNameId}) {
+    if (QString name = name_text(names, id); !name.isEmpty()) return name;
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<FontFaceDescriptors> font_face_descriptors(Bytes sfnt, const SfntDirectory& directory,
-                                                  bool default_instance) {
+                                                  bool default_instance, const QString& family) {
   std::vector<NameRecord> names;
   if (auto name = directory.table(sfnt, tag("name"))) {
     if (auto records = read_name(*name)) names = std::move(*records);
   }
   FontFaceDescriptors descriptors;
-  descriptors.family = name_text(names, kTypographicFamilyNameId);
-  if (descriptors.family.isEmpty()) descriptors.family = name_text(names, kFamilyNameId);
-  if (descriptors.family.isEmpty()) return Failure{"the font has no family name"};
+  descriptors.family = family.isEmpty() ? family_name(names) : family;
+  if (descriptors.family.isEmpty()) return Failure{"the font has no name to take for its family"};
   descriptors.postscript_name = name_text(names, kPostScriptNameId);
 
   std::optional<Os2Metrics> os2;
@@ -109,11 +133,13 @@ Result<FontFaceDescriptors> font_face_descriptors(Bytes sfnt, const SfntDirector
   const std::optional<Axis> weight = find_axis(fvar, tag("wght"));
   const std::optional<Axis> width = find_axis(fvar, tag("wdth"));
   const std::optional<Axis> slant = find_axis(fvar, tag("slnt"));
+  const std::optional<Axis> italic_axis = find_axis(fvar, tag("ital"));
 
   const bool bold = (mac_style & 1) != 0;
   if (weight)
-    descriptors.weight = default_instance ? number_text(weight->default_value)
-                                          : range_text(weight->min, weight->max, {});
+    descriptors.weight = default_instance
+                             ? number_text(css_weight(weight->default_value))
+                             : range_text(css_weight(weight->min), css_weight(weight->max), {});
   else
     descriptors.weight = weight_of_weight_class(os2 ? os2->weight_class : 0, bold);
   if (width)
@@ -123,10 +149,29 @@ Result<FontFaceDescriptors> font_face_descriptors(Bytes sfnt, const SfntDirector
   else
     descriptors.stretch = stretch_of_width_class(os2 ? os2->width_class : 5);
   const std::uint16_t selection = os2 ? os2->fs_selection : 0;
-  const bool italic = (selection & 1) != 0 || (mac_style & 2) != 0;
+  // 'ital' is 0 upright and 1 italic (OpenType axis registry).
+  const bool italic = (selection & 1) != 0 || (mac_style & 2) != 0 ||
+                      (italic_axis && italic_axis->default_value >= 1);
   const bool oblique = (selection & (1 << 9)) != 0;
   descriptors.style = style_of(slant, default_instance, italic, oblique);
+  if (italic_axis && !default_instance && italic_axis->min < 1 && italic_axis->max >= 1)
+    descriptors.warnings.push_back(
+        "the 'ital' axis runs from upright to italic, which one @font-face rule cannot say: "
+        "the face is described by its default style, " +
+        descriptors.style.toStdString());
+  const Bytes cmap = directory.table(sfnt, tag("cmap")).value_or(Bytes{});
+  descriptors.symbol = symbol_encoded(cmap);
   return descriptors;
+}
+
+std::u32string declared_code_points(const std::u32string& mapped, bool symbol) {
+  if (!symbol) return mapped;
+  std::u32string declared = mapped;
+  for (const char32_t c : mapped)
+    if (c >= 0xF000 && c <= 0xF0FF) declared += c - 0xF000;
+  std::sort(declared.begin(), declared.end());
+  declared.erase(std::unique(declared.begin(), declared.end()), declared.end());
+  return declared;
 }
 
 QString unicode_range_text(const std::u32string& code_points) {
@@ -142,18 +187,33 @@ QString unicode_range_text(const std::u32string& code_points) {
   return text;
 }
 
-QString css_string(const QString& text) {
-  QString quoted = QStringLiteral("\"");
-  for (const QChar c : text) {
-    if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-      quoted += QLatin1Char('\\') + c;
-    else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-      // CSS escapes a character by its hex code and a space that ends it.
-      quoted += QLatin1Char('\\') + QString::number(c.unicode(), 16) + QLatin1Char(' ');
-    else
-      quoted += c;
+QString css_escaped(const QString& text) {
+  const QList<uint> code_points = text.toUcs4();
+  // Every other white space is escaped itself, so only a space can follow.
+  const auto hex_digit_or_space = [](uint c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ' ';
+  };
+  QString escaped;
+  for (qsizetype i = 0; i < code_points.size(); ++i) {
+    const uint c = code_points[i];
+    if (c == '"' || c == '\\') {
+      escaped += QLatin1Char('\\') + QChar(c);
+    } else if (c < 0x20 || c > 0x7E) {
+      // A hex escape ends at its first character that is no hex digit; a
+      // space after it is taken as its end (CSS Syntax 3, 4.3.7), so one
+      // goes where the next character would read as more of it.
+      escaped += QLatin1Char('\\') + QString::number(c, 16);
+      if (i + 1 < code_points.size() && hex_digit_or_space(code_points[i + 1]))
+        escaped += QLatin1Char(' ');
+    } else {
+      escaped += QChar(c);
+    }
   }
-  return quoted + QLatin1Char('"');
+  return escaped;
+}
+
+QString css_string(const QString& text) {
+  return QLatin1Char('"') + css_escaped(text) + QLatin1Char('"');
 }
 
 QString font_face_rule(const FontFaceDescriptors& descriptors,

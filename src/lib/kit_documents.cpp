@@ -123,8 +123,12 @@ QString face_section(const KitFace& face) {
   return html + QStringLiteral("</table>\n");
 }
 
-// Text from a font's names inside a CSS comment, which "*/" would end.
-QString comment_safe(QString text) { return text.replace(QStringLiteral("*/"), QStringLiteral("* /")); }
+// Text from a font's names inside a CSS comment, which "*/" would end. A
+// comment has no escapes; its text is written as a string's would be, so
+// that the file stays ASCII and the family reads as in the rules below it.
+QString comment_safe(const QString& text) {
+  return css_escaped(text).replace(QStringLiteral("*/"), QStringLiteral("* /"));
+}
 
 QJsonArray code_point_array(const std::u32string& code_points) {
   QJsonArray array;
@@ -185,16 +189,21 @@ QString kit_preview_name(const QString& css_name) {
 }
 
 QString kit_css(const KitContents& kit) {
-  QString css = QStringLiteral("/* %1: web font kit made by glyphkiln-kit. Each rule serves the\n"
-                               "   characters of its unicode-range; a browser fetches a file only\n"
-                               "   when the page uses one of them. */\n")
+  // ASCII alone, so no encoding a page or a server gives can misread it;
+  // @charset says the same, first, where a browser looks for it.
+  QString css = QStringLiteral(
+                    "@charset \"UTF-8\";\n"
+                    "/* %1: web font kit made by glyphkiln-kit. Each rule serves the\n"
+                    "   characters of its unicode-range; a browser fetches a file only\n"
+                    "   when the page uses one of them. */\n")
                     .arg(comment_safe(kit.family));
   for (const KitFace& face : kit.faces) {
     for (const KitSlice& slice : face.slices) {
       std::vector<FontFaceSource> sources;
       for (const KitSliceFile& file : slice.files) sources.push_back({file.path, file.format});
       css += QStringLiteral("\n/* %1, %2 */\n")
-                 .arg(file_name_stem(face.descriptors), QString::fromStdString(slice.label));
+                 .arg(file_name_stem(face.descriptors),
+                      comment_safe(QString::fromStdString(slice.label)));
       css += font_face_rule(face.descriptors, sources, unicode_range_text(slice.code_points),
                             kit.display);
     }

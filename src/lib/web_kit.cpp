@@ -44,7 +44,8 @@ Failure failure_about(const KitFont& font, const std::string& reason) {
   return Failure{font_label(font).toStdString() + ": " + reason};
 }
 
-Result<LoadedFace> load_face(const KitFont& font, const SlicePlanOptions& plan_options) {
+Result<LoadedFace> load_face(const KitFont& font, const SlicePlanOptions& plan_options,
+                             const QString& family) {
   LoadedFace loaded;
   loaded.font = font;
   Result<ByteBuffer> file = read_file(font.path);
@@ -64,8 +65,11 @@ Result<LoadedFace> load_face(const KitFont& font, const SlicePlanOptions& plan_o
   // Each slice is encoded here as WOFF2 (and WOFF), so the engine gives
   // plain fonts whatever the source's container.
   loaded.source->container = Container::Sfnt;
-  auto descriptors = font_face_descriptors(loaded.source->sfnt, loaded.source->directory);
-  if (!descriptors) return failure_about(loaded.font, descriptors.reason());
+  auto descriptors =
+      font_face_descriptors(loaded.source->sfnt, loaded.source->directory, false, family);
+  if (!descriptors)
+    return failure_about(loaded.font,
+                         descriptors.reason() + "; name the kit's family with --family");
   loaded.descriptors = std::move(descriptors).value();
   auto plan = plan_slices(*loaded.source, plan_options);
   if (!plan) return failure_about(loaded.font, plan.reason());
@@ -385,7 +389,8 @@ KitContents contents_of(const std::vector<LoadedFace>& faces, const QString& fam
     kit_face.descriptors.family = family;
     kit_face.slicing = face.plan.slicing;
     for (const PlannedSlice& planned : face.plan.slices)
-      kit_face.slices.push_back({planned.label, planned.code_points, {}});
+      kit_face.slices.push_back(
+          {planned.label, declared_code_points(planned.code_points, face.descriptors.symbol), {}});
     kit.faces.push_back(std::move(kit_face));
   }
   return kit;
@@ -395,9 +400,9 @@ KitContents contents_of(const std::vector<LoadedFace>& faces, const QString& fam
 // is described as that instance, or a browser would ask it for weights and
 // slants it no longer has.
 void describe_default_instance(const LoadedFace& face, KitFace& kit_face) {
-  auto pinned = font_face_descriptors(face.source->sfnt, face.source->directory, true);
+  auto pinned = font_face_descriptors(face.source->sfnt, face.source->directory, true,
+                                      kit_face.descriptors.family);
   if (!pinned) return;
-  pinned->family = kit_face.descriptors.family;
   kit_face.descriptors = std::move(pinned).value();
 }
 
@@ -470,7 +475,7 @@ Result<KitResult> make_web_kit(const std::vector<KitFont>& fonts, const KitOptio
   if (fonts.empty()) return Failure{"no font was given"};
   std::vector<LoadedFace> faces;
   for (const KitFont& font : fonts) {
-    auto loaded = load_face(font, options.plan);
+    auto loaded = load_face(font, options.plan, options.family.trimmed());
     if (!loaded) return Failure{loaded.reason()};
     faces.push_back(std::move(loaded).value());
   }
@@ -486,6 +491,8 @@ Result<KitResult> make_web_kit(const std::vector<KitFont>& fonts, const KitOptio
     result.refusal = *prepared;
     return result;
   }
+  for (const LoadedFace& face : faces)
+    add_warnings(result.warnings, face.font, face.descriptors.warnings);
   auto made = make_slices(faces, options, {kit, writer, result}, progress);
   if (made && *made) {
     if (Status written = write_documents(kit, writer); !written) made = Failure{written.reason()};

@@ -276,12 +276,14 @@ ByteBuffer cmap_format_12(const CharacterMap& map) {
 }
 
 // (3,1) format 4 for the characters of the BMP and, when some lie beyond it
-// or are too scattered for format 4, (3,10) format 12 for all of them.
-ByteBuffer write_cmap(const CharacterMap& map) {
+// or are too scattered for format 4, (3,10) format 12 for all of them. A
+// symbol font's format 4 subtable stays (3,0): as (3,1) its U+F0xx would
+// no longer answer for U+00xx, which a page's text holds.
+ByteBuffer write_cmap(const CharacterMap& map, bool symbol) {
   const std::optional<ByteBuffer> bmp = cmap_format_4(map);
   const bool full = !bmp || (!map.empty() && map.back().first > 0xFFFF);
   std::vector<std::pair<std::uint16_t, ByteBuffer>> subtables;  // encoding, subtable
-  if (bmp) subtables.emplace_back(1, *bmp);
+  if (bmp) subtables.emplace_back(symbol ? 0 : 1, *bmp);
   if (full) subtables.emplace_back(10, cmap_format_12(map));
   Writer out;
   out.u16(0);
@@ -298,11 +300,13 @@ ByteBuffer write_cmap(const CharacterMap& map) {
 }
 
 // HarfBuzz 6.0 writes no cmap at all for a font whose (0,3) subtable is of
-// format 12 without a (3,10) or (0,4) one beside it, and one without
-// subtables when no character is kept; OTS, and so every browser, refuses
-// both, though the source is valid. Then the subset gets a cmap of our own
-// for the characters the plan keeps.
-void ensure_cmap(hb_face_t* subset, const SubsetPlan& plan, const std::u32string& characters) {
+// format 12 without a (3,10) or (0,4) one beside it, nor for a font whose
+// only subtable is (3,0), and one without subtables when no character is
+// kept; OTS, and so every browser, refuses both, though the source is
+// valid. Then the subset gets a cmap of our own for the characters the plan
+// keeps.
+void ensure_cmap(hb_face_t* subset, const SourceFont& source, const SubsetPlan& plan,
+                 const std::u32string& characters) {
   BlobPtr cmap(hb_face_reference_table(subset, tag("cmap")));
   unsigned length = 0;
   const char* data = hb_blob_get_data(cmap.get(), &length);
@@ -314,7 +318,9 @@ void ensure_cmap(hb_face_t* subset, const SubsetPlan& plan, const std::u32string
     if (const std::optional<std::uint32_t> glyph = plan.new_glyph(c)) map.emplace_back(c, *glyph);
   std::sort(map.begin(), map.end());
   map.erase(std::unique(map.begin(), map.end()), map.end());
-  hb_face_builder_add_table(subset, tag("cmap"), make_blob(write_cmap(map)).get());
+  const Bytes source_cmap = source.directory.table(source.sfnt, tag("cmap")).value_or(Bytes{});
+  const bool symbol = symbol_encoded(source_cmap);
+  hb_face_builder_add_table(subset, tag("cmap"), make_blob(write_cmap(map, symbol)).get());
 }
 
 using TableSubsetter = Result<RebuiltTable> (*)(Bytes, const GlyphMap&);
@@ -431,7 +437,7 @@ Result<SubsetSfnt> make_subset_sfnt(const SourceFont& source, const std::u32stri
   add_rebuilt_table(subset.get(), source, tag("SVG "), subset_svg, *map, warnings);
   if (Status restored = restore_cut_charstrings(subset.get(), source, *map); !restored)
     return Failure{restored.reason()};
-  ensure_cmap(subset.get(), plan, planned->request.characters);
+  ensure_cmap(subset.get(), source, plan, planned->request.characters);
   ByteBuffer sfnt = serialize(subset.get());
   if (sfnt.empty()) return Failure{"HarfBuzz produced an empty font"};
   warn_about_lost_tables(source, sfnt, warnings);

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""Small valid fonts, built by fontTools, each showing a way HarfBuzz 6.0's
-subsetter turns a font OTS accepts into one OTS refuses (or into no font):
+"""Small valid fonts with unusual data, built by fontTools:
 
   valid_font_faults.py KIND OUT
+
+Each of the first three shows a way HarfBuzz 6.0's subsetter turns a font
+OTS accepts into one OTS refuses (or into no font):
 
   odd-gvar    A variable TrueType font (one 'wght' axis) whose 'gvar' stores
               the variation data of 'A' in 19 bytes, right before that of
@@ -15,14 +17,35 @@ subsetter turns a font OTS accepts into one OTS refuses (or into no font):
               and writes it cut short; OTS refuses the 'CFF ' table.
   cmap12      A TrueType font whose Unicode (0,3) subtable is of format 12,
               beside a (3,1) format 4 one. HarfBuzz writes no 'cmap' at all
-              for it."""
+              for it.
+
+The others hold data that a font's CSS must describe with care:
+
+  regular     The upright font the others are made from.
+  wght-0-1100 A variable font whose 'wght' axis runs from 0 to 1100, past
+              the 1 to 1000 that CSS's font-weight takes; 'A' and 'B' lean
+              right as the weight grows.
+  italic-slnt An italic font (fsSelection and macStyle say so), its 'A'
+              and 'B' narrower than the others', with a 'slnt' axis from
+              -10 to 0 that slants them further.
+  ital-upright, ital-italic
+              A font with an 'ital' axis from 0 to 1, its default 0 or 1.
+  symbol      A symbol-encoded font: its only 'cmap' subtable is (3,0),
+              mapping U+F020, U+F041 and U+F042, as such fonts do for the
+              characters of their 8-bit encoding.
+  full-name-only, postscript-name-only, no-names
+              Fonts without a family name (name IDs 1 and 16): with only a
+              full name (ID 4, "Fault Full"), only a PostScript name (ID 6,
+              "Fault-PS"), or no name at all."""
+
 import struct
 import sys
 
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
-from fontTools.ttLib import TTFont
+from fontTools.ttLib import TTFont, newTable
+from fontTools.ttLib.tables.TupleVariation import TupleVariation
 from fontTools.ttLib.tables import _c_m_a_p
 from fontTools.ttLib.tables.DefaultTable import DefaultTable
 
@@ -120,7 +143,79 @@ def cmap12(out):
     fb.font.save(out)
 
 
-KINDS = {"odd-gvar": odd_gvar, "long-cff": long_cff, "cmap12": cmap12}
+def shift(x_by_point):
+    """Deltas for the triangle's 3 points and 4 phantom points."""
+    return [(dx, 0) for dx in x_by_point] + [(0, 0)] * 4
+
+
+def wght_0_1100(out):
+    fb = truetype_builder()
+    fb.setupFvar([("wght", 0, 400, 1100, "Weight")], [])
+    lean = TupleVariation({"wght": (0, 1.0, 1.0)}, shift([0, 0, 200]))
+    fb.setupGvar({"A": [lean], "B": [lean]})
+    fb.font.save(out)
+
+
+def italic_slnt(out):
+    fb = truetype_builder()
+    glyphs = {}
+    for name in ORDER:
+        pen = TTGlyphPen(None)
+        if name != "space":  # an italic design: narrower, leaning right
+            pen.moveTo((100, 0))
+            pen.lineTo((350, 0))
+            pen.lineTo((450, 600))
+            pen.closePath()
+        glyphs[name] = pen.glyph()
+    fb.setupGlyf(glyphs)
+    fb.setupFvar([("slnt", -10, 0, 0, "Slant")], [])
+    # The apex, 600 units up, moves by 600 * tan(10 degrees) at -10.
+    slant = TupleVariation({"slnt": (-1.0, -1.0, 0)}, shift([0, 0, 106]))
+    fb.setupGvar({"A": [slant], "B": [slant]})
+    fb.font["OS/2"].fsSelection = 0x01  # ITALIC
+    fb.font["head"].macStyle = 0x02  # italic
+    fb.font.save(out)
+
+
+def regular(out):
+    truetype_builder().font.save(out)
+
+
+def ital_axis(default):
+    def build(out):
+        fb = truetype_builder()
+        fb.setupFvar([("ital", 0, default, 1, "Italic")], [])
+        fb.font.save(out)
+    return build
+
+
+def symbol(out):
+    fb = truetype_builder()
+    table = _c_m_a_p.CmapSubtable.newSubtable(4)
+    table.platformID, table.platEncID, table.language = 3, 0, 0
+    table.cmap = {0xF000 + c: name for c, name in CMAP.items()}
+    fb.font["cmap"].tables = [table]
+    fb.font.save(out)
+
+
+def only_names(records):
+    def build(out):
+        fb = truetype_builder()
+        name = newTable("name")
+        name.names = []
+        for name_id, text in records.items():
+            name.setName(text, name_id, 3, 1, 0x409)
+        fb.font["name"] = name
+        fb.font.save(out)
+    return build
+
+
+KINDS = {"odd-gvar": odd_gvar, "long-cff": long_cff, "cmap12": cmap12,
+         "regular": regular, "wght-0-1100": wght_0_1100, "italic-slnt": italic_slnt,
+         "ital-upright": ital_axis(0), "ital-italic": ital_axis(1), "symbol": symbol,
+         "full-name-only": only_names({2: "Regular", 4: "Fault Full"}),
+         "postscript-name-only": only_names({2: "Regular", 6: "Fault-PS"}),
+         "no-names": only_names({2: "Regular"})}
 
 if __name__ == "__main__":
     KINDS[sys.argv[1]](sys.argv[2])
