@@ -7,7 +7,8 @@
 //   family looked for in its folder, until its plan is shown;
 // - web_plan_shown: the slicing changed to frequency in the tab until its
 //   table holds the new plan (median of N), and the longest gap between two
-//   turns of the window's event loop meanwhile (the most of N);
+//   turns of the window's event loop meanwhile, with the most processor
+//   time the window's thread spent between two turns (the most of N);
 // - web_kit_event_gap: "Make Web Kit" on the whole face, with the longest
 //   gap between two turns of the window's event loop while the progress
 //   dialog follows the kit (a timer asks for a turn every 5 ms), the most
@@ -151,17 +152,24 @@ void plan_shown_seconds(const Options& options, MainWindow& window) {
   };
   QElapsedTimer since_turn;
   qint64 longest_ms = 0;
+  double cpu_at_turn = 0, longest_busy = 0;
   QTimer turns;
   turns.setInterval(5);
-  QObject::connect(&turns, &QTimer::timeout,
-                   [&] { longest_ms = std::max(longest_ms, since_turn.restart()); });
-  std::vector<double> times, cpu, gaps;
+  QObject::connect(&turns, &QTimer::timeout, [&] {
+    longest_ms = std::max(longest_ms, since_turn.restart());
+    const double cpu = thread_cpu_seconds();
+    longest_busy = std::max(longest_busy, cpu - cpu_at_turn);
+    cpu_at_turn = cpu;
+  });
+  std::vector<double> times, cpu, gaps, busy;
   for (int run = 0; run < options.runs; ++run) {
     slicing->setCurrentIndex(kSlicingScript);
     turn_until(shows("(by script)"));
     turns.start();
     since_turn.start();
     longest_ms = 0;
+    longest_busy = 0;
+    cpu_at_turn = thread_cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = thread_cpu_seconds();
     slicing->setCurrentIndex(kSlicingFrequency);
@@ -170,11 +178,14 @@ void plan_shown_seconds(const Options& options, MainWindow& window) {
     times.push_back(seconds_since(start));
     turns.stop();
     gaps.push_back(static_cast<double>(longest_ms) / 1000.0);
+    busy.push_back(longest_busy);
   }
   report("web_plan_shown", options.font.toStdString(), median(times),
          "\"cpu_seconds\": " + number(median(cpu)) +
              ", \"rows\": " + std::to_string(plan->topLevelItemCount()) +
              ", \"longest_gap_seconds\": " + number(*std::max_element(gaps.begin(), gaps.end())) +
+             ", \"longest_busy_between_turns_seconds\": " +
+             number(*std::max_element(busy.begin(), busy.end())) +
              ", \"goal_seconds\": 0.1, \"goal_gap_seconds\": 0.1");
 }
 
