@@ -4,9 +4,11 @@
 // - web_plan: the planner alone on the face (median of N), by frequency;
 // - web_font_chosen: the font chosen on another tab (opened);
 // - web_tab_shown: the Web tab brought into view with that font: its
-//   family looked for in its folder, its plan shown;
+//   family looked for in its folder, until its plan is shown;
 // - web_plan_shown: the slicing changed to frequency in the tab until its
-//   table holds the new plan (median of N);
+//   table holds the new plan (median of N), and the longest gap between two
+//   turns of the window's event loop meanwhile, with the most processor
+//   time the window's thread spent between two turns (the most of N);
 // - web_kit_event_gap: "Make Web Kit" on the whole face, with the longest
 //   gap between two turns of the window's event loop while the progress
 //   dialog follows the kit (a timer asks for a turn every 5 ms), the most
@@ -26,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QProgressDialog>
@@ -121,20 +124,69 @@ double plan_seconds(const Options& options) {
   return seconds;
 }
 
+// Turns the event loop until `done` holds (or a minute has passed), with at
+// least one turn, so that the turn timer measures the gap that ends there.
+template <class Done>
+void turn_until(Done done) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  poll.start(1);
+  QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// The slicing changed to frequency until the table holds its plan, with the
+// longest wait between two turns of the window's event loop meanwhile (a
+// timer asks for a turn every 5 ms): a plan made on the window's thread is
+// one gap as long as the plan.
 void plan_shown_seconds(const Options& options, MainWindow& window) {
   auto* slicing = window.findChild<QComboBox*>(QStringLiteral("web_slicing"));
   auto* plan = window.findChild<QTreeWidget*>(QStringLiteral("web_plan"));
-  std::vector<double> times, cpu;
+  auto* summary = window.findChild<QLabel*>(QStringLiteral("web_plan_summary"));
+  const auto shows = [summary](const char* slicing_text) {
+    return
+        [summary, slicing_text] { return summary->text().contains(QLatin1String(slicing_text)); };
+  };
+  QElapsedTimer since_turn;
+  qint64 longest_ms = 0;
+  double cpu_at_turn = 0, longest_busy = 0;
+  QTimer turns;
+  turns.setInterval(5);
+  QObject::connect(&turns, &QTimer::timeout, [&] {
+    longest_ms = std::max(longest_ms, since_turn.restart());
+    const double cpu = thread_cpu_seconds();
+    longest_busy = std::max(longest_busy, cpu - cpu_at_turn);
+    cpu_at_turn = cpu;
+  });
+  std::vector<double> times, cpu, gaps, busy;
   for (int run = 0; run < options.runs; ++run) {
     slicing->setCurrentIndex(kSlicingScript);
+    turn_until(shows("(by script)"));
+    turns.start();
+    since_turn.start();
+    longest_ms = 0;
+    longest_busy = 0;
+    cpu_at_turn = thread_cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = thread_cpu_seconds();
     slicing->setCurrentIndex(kSlicingFrequency);
+    turn_until(shows("(by frequency)"));
     cpu.push_back(thread_cpu_seconds() - cpu_start);
     times.push_back(seconds_since(start));
+    turns.stop();
+    gaps.push_back(static_cast<double>(longest_ms) / 1000.0);
+    busy.push_back(longest_busy);
   }
   report("web_plan_shown", options.font.toStdString(), median(times),
-         "\"cpu_seconds\": " + number(median(cpu)) + ", \"rows\": " + std::to_string(plan->topLevelItemCount()) + ", \"goal_seconds\": 0.1");
+         "\"cpu_seconds\": " + number(median(cpu)) +
+             ", \"rows\": " + std::to_string(plan->topLevelItemCount()) +
+             ", \"longest_gap_seconds\": " + number(*std::max_element(gaps.begin(), gaps.end())) +
+             ", \"longest_busy_between_turns_seconds\": " +
+             number(*std::max_element(busy.begin(), busy.end())) +
+             ", \"goal_seconds\": 0.1, \"goal_gap_seconds\": 0.1");
 }
 
 // Every turn of the event loop while the kit is made; the longest wait
@@ -142,6 +194,8 @@ void plan_shown_seconds(const Options& options, MainWindow& window) {
 void kit_event_gap(const Options& options, MainWindow& window,
                    glyphkiln::test::DialogDriver& dialogs, const QString& folder) {
   window.findChild<QComboBox*>(QStringLiteral("web_slicing"))->setCurrentIndex(kSlicingAuto);
+  auto* plan = window.findChild<QTreeWidget*>(QStringLiteral("web_plan"));
+  turn_until([plan] { return plan->topLevelItemCount() > 0; });
   QElapsedTimer since_turn;
   qint64 longest_ms = 0, longest_in_kit_ms = 0, turns_in_kit = 0, gaps_over_goal = 0;
   double cpu_at_turn = thread_cpu_seconds(), longest_busy = 0;
@@ -239,12 +293,16 @@ int main(int argc, char** argv) {
   const auto chosen = std::chrono::steady_clock::now();
   window.select_font(options.font);
   report("web_font_chosen", options.font.toStdString(), seconds_since(chosen));
+  auto* plan = window.findChild<QTreeWidget*>(QStringLiteral("web_plan"));
+  const auto plan_shown = [plan] { return plan->topLevelItemCount() > 0; };
   const auto shown = std::chrono::steady_clock::now();
   tabs->setCurrentIndex(kWebTab);
+  turn_until(plan_shown);
   report("web_tab_shown", options.font.toStdString(), seconds_since(shown),
          "\"styles\": " +
              std::to_string(window.findChild<QListWidget*>(QStringLiteral("web_styles"))->count()));
   window.findChild<QComboBox*>(QStringLiteral("web_slicing"))->setCurrentIndex(kSlicingAuto);
+  turn_until(plan_shown);
   save_screen(options, QStringLiteral("web-tab-plan.png"));
   plan_shown_seconds(options, window);
 

@@ -22,6 +22,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,10 +30,13 @@
 #include <QtTest>
 
 #include "child_process.h"
+#include "data_size.h"
 #include "debian_fonts.h"
 #include "dialog_driver.h"
 #include "fake_opener.h"
+#include "font_face_css.h"
 #include "main_window.h"
+#include "web_fonts.h"
 
 using glyphkiln::test::DebianFont;
 using glyphkiln::test::DialogDriver;
@@ -219,13 +223,25 @@ class TestWebTab : public QObject {
   void kit_failure_is_told_once_data();
   void kit_failure_is_told_once();
   void file_in_the_way_is_told_in_the_kits_words();
-  void cancel_leaves_no_css_naming_a_missing_file();
+  void cancel_leaves_the_cleanup_to_the_kit_data();
+  void cancel_leaves_the_cleanup_to_the_kit();
+  void kit_url_at_a_base_data();
+  void kit_url_at_a_base();
+  void kit_css_at_a_base_moves_only_the_kits_own_addresses();
+  void copied_css_holds_where_the_kit_is_served_data();
+  void copied_css_holds_where_the_kit_is_served();
+  void sizes_read_the_same_in_the_preview_the_summary_and_the_tab();
   void font_face_rule_holds_the_font_and_its_descriptors_data();
   void font_face_rule_holds_the_font_and_its_descriptors();
   void copied_rules_set_text_as_the_font_files_do();
 
  private:
   void choose(const QString& path, int face = -1);
+  // Until the Web tab shows the plan it asked for last.
+  void wait_for_plan() {
+    QTRY_VERIFY_WITH_TIMEOUT(
+        find<QLabel>("web_plan_summary")->text() != QStringLiteral("Planning…"), 120'000);
+  }
   template <class T>
   T* find(const char* name) const {
     T* widget = window_->findChild<T*>(QLatin1String(name));
@@ -243,6 +259,12 @@ class TestWebTab : public QObject {
 
 void TestWebTab::initTestCase() {
   QVERIFY(scratch_.isValid());
+  // What the window remembers goes to the scratch folder, never to the
+  // user's own settings.
+  QCoreApplication::setOrganizationName(QStringLiteral("glyphkiln-tests"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     scratch_.filePath(QStringLiteral("settings")));
+  QVERIFY2(QSettings().fileName().startsWith(scratch_.path()), qPrintable(QSettings().fileName()));
   REQUIRE_DEBIAN_FONTS(glyphkiln::test::kDejaVuSans, glyphkiln::test::kDejaVuSansWoff,
                        glyphkiln::test::kDejaVuSansWoff2, glyphkiln::test::kCantarell, kDejaVuBold,
                        kDejaVuSerif, kDejaVuExtraLightWoff2, kNotoCjk);
@@ -317,8 +339,14 @@ void TestWebTab::plan_has_the_slices_the_kit_makes() {
   QFETCH(QString, kit_slicing);
   QFETCH(QString, summary_start);
   choose(font, face);
-  find<QComboBox>("web_slicing")->setCurrentIndex(slicing);
+  // The plan is made on a worker: the window goes on meanwhile, the table
+  // waiting for it. A plan asked for before the slicing changed is not
+  // shown (for DejaVu Sans "automatic" is by script, not one file).
   auto* plan = find<QTreeWidget>("web_plan");
+  QCOMPARE(find<QLabel>("web_plan_summary")->text(), QStringLiteral("Planning…"));
+  QCOMPARE(plan->topLevelItemCount(), 0);
+  find<QComboBox>("web_slicing")->setCurrentIndex(slicing);
+  wait_for_plan();
   QStringList kit_arguments{font, QStringLiteral("--slicing=") + kit_slicing};
   if (face >= 0) kit_arguments << QStringLiteral("--face-index=%1").arg(face);
   QCOMPARE(plan->topLevelItemCount(), kit_slice_count(kit_arguments));
@@ -491,11 +519,52 @@ void TestWebTab::kit_failure_is_told_once() {
   QVERIFY(!find<QPushButton>("web_copy_css_button")->isEnabled());
 }
 
-// Cancel during the Noto face's kit, into a folder that holds an earlier
-// kit of the same family: the earlier CSS and its files stay, and nothing
-// of the cancelled run does.
-void TestWebTab::cancel_leaves_no_css_naming_a_missing_file() {
-  const QString folder = scratch_.filePath(QStringLiteral("cancelled"));
+void TestWebTab::cancel_leaves_the_cleanup_to_the_kit_data() {
+  QTest::addColumn<QString>("kit_script");  // a stand-in glyphkiln-kit; empty: the real one
+  QTest::addColumn<QString>("result");      // what the tab then says, from its start
+  QTest::addColumn<QStringList>("messages");
+  QTest::addColumn<QStringList>("signals_seen");  // by the stand-in
+  // Noto Sans CJK SC by frequency, into a folder with an earlier kit of the
+  // same family: the kit stops, removes the slices it wrote and exits 3;
+  // the earlier CSS and its files stay.
+  QTest::newRow("SIGTERM: the kit removes its own files and exits 3")
+      << ""
+      << "Cancelled: glyphkiln-kit stopped and removed the files it had written to "
+      << QStringList{} << QStringList{};
+  // A kit that goes on after SIGTERM is killed once the grace period is
+  // over; the file it wrote is left, and the user told, for only the kit
+  // knows which files are its own.
+  QTest::newRow("a kit that does not stop is killed after the grace period, and its files told of")
+      << "trap 'echo TERM >> \"$0.signals\"' TERM\n"
+         "for a; do case \"$a\" in --output-dir=*) dir=\"${a#--output-dir=}\";; esac; done\n"
+         "mkdir -p \"$dir/fonts\" && echo partial > \"$dir/fonts/Stub-00-unfinished.woff2\"\n"
+         "echo 'glyphkiln-kit: progress 2/9 Stub' >&2\n"
+         "while :; do sleep 1; done"
+      << ""
+      << QStringList{QStringLiteral(
+             "Cannot make the web kit of NotoSansCJK-Regular.ttc in %1: glyphkiln-kit did not "
+             "stop within 30 seconds of Cancel and was ended at once, before it could remove the "
+             "files it had written.")}
+      << QStringList{QStringLiteral("TERM")};
+}
+
+void TestWebTab::cancel_leaves_the_cleanup_to_the_kit() {
+  QFETCH(QString, kit_script);
+  QFETCH(QString, result);
+  QFETCH(QStringList, messages);
+  QFETCH(QStringList, signals_seen);
+  QTemporaryDir bin;
+  const QString stand_in = bin.filePath(QStringLiteral("glyphkiln-kit"));
+  if (!kit_script.isEmpty()) {
+    QFile script(stand_in);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n" + kit_script.toUtf8() + "\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    opener_->set_then_on_path(bin.path());
+  }
+  const QString folder =
+      scratch_.filePath(QStringLiteral("cancelled %1").arg(QTest::currentDataTag()));
   const Run earlier = run_program(kKitTool, {glyphkiln::test::kDejaVuSans.path(),
                                      QStringLiteral("--output-dir=") + folder,
                                      QStringLiteral("--slicing=none"),
@@ -506,9 +575,11 @@ void TestWebTab::cancel_leaves_no_css_naming_a_missing_file() {
 
   choose(kNotoCjk.path(), kNotoSansCjkSc);
   find<QComboBox>("web_slicing")->setCurrentIndex(3);  // by frequency
+  wait_for_plan();
   const int planned = find<QTreeWidget>("web_plan")->topLevelItemCount();
   int total_seen = -1;
-  QString label_seen;
+  QString label_seen, label_stopping;
+  bool shown_stopping = false;
   QTimer canceller;
   connect(&canceller, &QTimer::timeout, this, [&] {
     auto* progress = window_->findChild<QProgressDialog*>(QStringLiteral("web_kit_progress"));
@@ -519,19 +590,224 @@ void TestWebTab::cancel_leaves_no_css_naming_a_missing_file() {
     const auto buttons = progress->findChildren<QPushButton*>();
     QVERIFY(buttons.size() == 1);
     buttons.front()->click();
+    shown_stopping = progress->isVisible();
+    label_stopping = progress->labelText();
   });
   canceller.start(20);
   dialogs_->answer_folder_dialog(folder);
   find<QPushButton>("web_make_button")->click();
 
-  QCOMPARE(total_seen, planned);
-  QVERIFY2(label_seen.contains(QStringLiteral("NotoSansCJKsc-Regular")), qPrintable(label_seen));
-  QCOMPARE(dialogs_->message_texts(), QStringList{});
-  QVERIFY(find<QLabel>("web_result")->text().startsWith(QStringLiteral("Cancelled")));
-  QVERIFY(files_under(folder) == before);
-  QCOMPARE(kit_folder_problem(folder), QString());
+  // While the kit stops, the dialog says so.
+  QVERIFY(shown_stopping);
+  QVERIFY2(label_stopping.startsWith(QStringLiteral("Stopping")), qPrintable(label_stopping));
+  for (QString& message : messages) message = message.arg(folder);
+  QCOMPARE(dialogs_->message_texts(), messages);
+  const QString told = find<QLabel>("web_result")->text();
+  QVERIFY2(told.left(result.size()) == result, qPrintable(told));
   QCOMPARE(opener_->opened_once_done(), QStringList{});
   QVERIFY(!find<QPushButton>("web_copy_css_button")->isEnabled());
+  if (kit_script.isEmpty()) {
+    QCOMPARE(total_seen, planned);
+    QVERIFY2(label_seen.contains(QStringLiteral("NotoSansCJKsc-Regular")), qPrintable(label_seen));
+    QVERIFY(files_under(folder) == before);
+    QCOMPARE(kit_folder_problem(folder), QString());
+  } else {
+    QCOMPARE(QString::fromUtf8(read_all(stand_in + QStringLiteral(".signals")))
+                 .split(u'\n', Qt::SkipEmptyParts),
+             signals_seen);
+    // The window removed nothing: the earlier kit and the killed kit's file.
+    QMap<QString, QByteArray> expected = before;
+    expected.insert(QStringLiteral("fonts/Stub-00-unfinished.woff2"), "partial\n");
+    QVERIFY(files_under(folder) == expected);
+  }
+}
+
+void TestWebTab::kit_url_at_a_base_data() {
+  QTest::addColumn<QString>("base");
+  QTest::addColumn<QString>("url");  // of fonts/Face-00-1a2b.woff2; empty: refused
+  QTest::addColumn<QString>("refusal");
+  const QString file = QStringLiteral("fonts/Face-00-1a2b.woff2");
+  QTest::newRow("no base: the address relative to the CSS file") << "" << file << "";
+  QTest::newRow("spaces only are no base") << "  " << file << "";
+  QTest::newRow("a rooted path ending in '/'") << "/static/kit/"
+                                               << "/static/kit/" + file << "";
+  QTest::newRow("a rooted path without the '/' is the folder itself")
+      << " /static/kit "
+      << "/static/kit/" + file << "";
+  QTest::newRow("the site's root") << "/"
+                                   << "/" + file << "";
+  QTest::newRow("a host and no path") << "https://cdn.example.com"
+                                      << "https://cdn.example.com/" + file << "";
+  QTest::newRow("a host with a port and a path") << "http://cdn.example.com:8080/kit"
+                                                 << "http://cdn.example.com:8080/kit/" + file << "";
+  QTest::newRow("a host without a scheme") << "//cdn.example.com/kit/"
+                                           << "//cdn.example.com/kit/" + file << "";
+  QTest::newRow("a path relative to the page") << "assets/kit"
+                                               << "assets/kit/" + file << "";
+  QTest::newRow("quote, backslash, space, line break and non-ASCII percent-encoded")
+      << "/my \"kit\"\\é\n/"
+      << "/my%20%22kit%22%5C%C3%A9%0A/" + file << "";
+  QTest::newRow("an escape typed stays one") << "/my%20kit/"
+                                             << "/my%20kit/" + file << "";
+  QTest::newRow("a query: no file name can follow it") << "/kit/?v=2"
+                                                       << ""
+                                                       << "has a query or a fragment";
+  QTest::newRow("a fragment: no file name can follow it") << "/kit#top"
+                                                          << ""
+                                                          << "has a query or a fragment";
+  QTest::newRow("another scheme") << "javascript:alert(1)"
+                                  << ""
+                                  << "is not an http or https address";
+  QTest::newRow("a file address") << "file:///srv/kit/"
+                                  << ""
+                                  << "is not an http or https address";
+  QTest::newRow("an http address without a host") << "https:///kit/"
+                                                  << ""
+                                                  << "has no host";
+}
+
+void TestWebTab::kit_url_at_a_base() {
+  QFETCH(QString, base);
+  QFETCH(QString, url);
+  QFETCH(QString, refusal);
+  const glyphkiln::Result<QString> made =
+      glyphkiln::kit_url(base, QStringLiteral("fonts/Face-00-1a2b.woff2"));
+  QCOMPARE(made ? *made : QString(), url);
+  QVERIFY2(QString::fromStdString(made.reason()).contains(refusal), made.reason().c_str());
+  if (made) QCOMPARE(glyphkiln::css_string(*made), QLatin1Char('"') + *made + QLatin1Char('"'));
+}
+
+// The kit's own addresses move; an address of another site, a data: URL
+// and the rest of the text stay as they are.
+void TestWebTab::kit_css_at_a_base_moves_only_the_kits_own_addresses() {
+  const QString css = QStringLiteral(
+      "/* fonts/a.woff2 */\n@font-face {\n  font-family: \"url(\\\"x\\\")\";\n"
+      "  src: url(\"fonts/a.woff2\") format(\"woff2\"),\n"
+      "       url(\"https://example.com/b.woff\") format(\"woff\"), "
+      "url(\"data:font/woff2;base64,AA==\"),\n"
+      "       url(\"/c.ttf\");\n}\n@font-face { src: url(\"fonts/d.woff2\"); }\n");
+  const glyphkiln::Result<QString> moved =
+      glyphkiln::kit_css_at(css, QStringLiteral("https://cdn.example.com/kit"));
+  QVERIFY2(moved, moved.reason().c_str());
+  QString expected = css;
+  expected.replace(QStringLiteral("url(\"fonts/"),
+                   QStringLiteral("url(\"https://cdn.example.com/kit/fonts/"));
+  QCOMPARE(*moved, expected);
+  QCOMPARE(*glyphkiln::kit_css_at(css, QString()), css);
+  QVERIFY(!glyphkiln::kit_css_at(css, QStringLiteral("/kit?v=1")));
+}
+
+void TestWebTab::copied_css_holds_where_the_kit_is_served_data() {
+  QTest::addColumn<QString>("base");
+  QTest::addColumn<QString>("served_at");  // where the kit's folder is, from the page's site
+  QTest::addColumn<QString>("refusal");    // the message that refuses the base
+  // The page that holds the copied CSS is https://example.com/blog/post.html.
+  QTest::newRow("no base: relative to the CSS file, as the kit wrote it")
+      << ""
+      << "https://example.com/blog/"
+      << "";
+  QTest::newRow("a rooted path without its '/'") << "/static/kit"
+                                                 << "https://example.com/static/kit/"
+                                                 << "";
+  QTest::newRow("another host") << "https://cdn.example.com/kit/"
+                                << "https://cdn.example.com/kit/"
+                                << "";
+  QTest::newRow("a base with a query: refused, nothing copied")
+      << "/kit/?v=2"
+      << ""
+      << "Cannot copy the CSS of %1/dejavu-sans.css: \"/kit/?v=2\" has a query or a fragment, "
+         "after "
+         "which no file name can follow.";
+}
+
+// Each copied address, read from the page it is pasted into, names the
+// kit's file under the folder's address; the base is remembered for the
+// folder, and the next kit made there shows it.
+void TestWebTab::copied_css_holds_where_the_kit_is_served() {
+  QFETCH(QString, base);
+  QFETCH(QString, served_at);
+  QFETCH(QString, refusal);
+  const QString folder =
+      scratch_.filePath(QStringLiteral("served %1").arg(QTest::currentDataTag()));
+  QVERIFY(QDir().mkpath(folder));
+  const auto make_kit = [&] {
+    choose(glyphkiln::test::kDejaVuSans.path());
+    find<QComboBox>("web_slicing")->setCurrentIndex(1);  // one file
+    dialogs_->answer_folder_dialog(folder);
+    find<QPushButton>("web_make_button")->click();
+    QCOMPARE(dialogs_->message_texts(), QStringList{});
+    QCOMPARE(opener_->opened_once_done().constLast(), folder);
+    dialogs_->clear();
+  };
+  make_kit();
+  find<QLineEdit>("web_served_at")->setText(base);
+  find<QPushButton>("web_copy_css_button")->click();
+  const QString copied = QApplication::clipboard()->text();
+  if (!refusal.isEmpty()) {
+    QCOMPARE(dialogs_->message_texts(), QStringList{refusal.arg(folder)});
+    QCOMPARE(copied, QStringLiteral("sentinel"));
+    return;
+  }
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  const QString css = QString::fromUtf8(read_all(folder + QStringLiteral("/dejavu-sans.css")));
+  const QStringList written = css_urls(css);
+  const QStringList urls = css_urls(copied);
+  QCOMPARE(urls.size(), written.size());
+  QVERIFY(!urls.isEmpty());
+  const QUrl page(QStringLiteral("https://example.com/blog/post.html"));
+  QString back = copied;
+  for (qsizetype i = 0; i < urls.size(); ++i) {
+    QCOMPARE(page.resolved(QUrl(urls[i])).toString(), served_at + written[i]);
+    QVERIFY(QFile::exists(folder + u'/' + written[i]));
+    back.replace(urls[i], written[i]);
+  }
+  QCOMPARE(back, css);  // nothing else changed
+
+  // A new window, and a new kit in the same folder: the base is there.
+  delete window_;
+  window_ = new MainWindow;
+  window_->show();
+  window_->findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(kWebTab);
+  QCOMPARE(find<QLineEdit>("web_served_at")->text(), QString());
+  make_kit();
+  QCOMPARE(find<QLineEdit>("web_served_at")->text(), base);
+}
+
+// In a German locale: the preview page and the command's summary say the
+// same of the same file, in the C locale; the window's own figures are in
+// the user's.
+void TestWebTab::sizes_read_the_same_in_the_preview_the_summary_and_the_tab() {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+  const QString folder = scratch_.filePath(QStringLiteral("sizes"));
+  QVERIFY(QDir().mkpath(folder));
+  choose(glyphkiln::test::kDejaVuSans.path());
+  find<QComboBox>("web_slicing")->setCurrentIndex(1);  // one file
+  wait_for_plan();
+  const QString estimate = find<QTreeWidget>("web_plan")->topLevelItem(0)->text(4);
+  QVERIFY2(QRegularExpression(QStringLiteral("^~\\d+,\\d kB$")).match(estimate).hasMatch(),
+           qPrintable(estimate));
+  dialogs_->answer_folder_dialog(folder);
+  find<QPushButton>("web_make_button")->click();
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  QCOMPARE(opener_->opened_once_done(), QStringList{folder});
+
+  const QStringList fonts = QDir(folder + QStringLiteral("/fonts")).entryList(QDir::Files);
+  QCOMPARE(fonts.size(), 1);
+  const QString size = glyphkiln::data_size_text(
+      static_cast<std::size_t>(QFileInfo(folder + QStringLiteral("/fonts/") + fonts[0]).size()),
+      QLocale::c());
+  QVERIFY2(size.endsWith(QStringLiteral(" kB")) && size.contains(u'.'), qPrintable(size));
+  const QString summary = find<QLabel>("web_result")->text();
+  QVERIFY2(summary.startsWith(
+               QStringLiteral("Wrote 1 font files (%1; smallest %1, largest %1)").arg(size)),
+           qPrintable(summary));
+  const QString preview = QString::fromUtf8(read_all(folder + QStringLiteral("/dejavu-sans-preview.html")));
+  QVERIFY2(preview.contains(QStringLiteral("1 slices, %1 in all.").arg(size)),
+           qPrintable(preview.left(2000)));
+  QVERIFY2(preview.contains(QStringLiteral("<td>%1</td>").arg(size)),
+           qPrintable(preview.left(2000)));
 }
 
 void TestWebTab::font_face_rule_holds_the_font_and_its_descriptors_data() {

@@ -111,6 +111,8 @@ class MainWindow : public QMainWindow {
   // tab is in view and the font is not the one they show.
   void refresh_web_tab();
   void show_web_plan();
+  // The plan a worker made, shown when it is the one the tab waits for.
+  void show_made_web_plan();
   // No kit made yet for the font the tab shows.
   void forget_web_kit();
 

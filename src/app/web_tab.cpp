@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,10 +20,12 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPromise>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QSet>
+#include <QSettings>
 #include <QTabWidget>
+#include <QThreadPool>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -33,6 +36,7 @@
 #endif
 
 #include "busy_task.h"
+#include "data_size.h"
 #include "desktop.h"
 #include "font_face_css.h"
 #include "kit_documents.h"
@@ -41,16 +45,31 @@
 #include "subset_font.h"
 #include "web_fonts.h"
 
+// The chosen font as the planner reads it: `source` views `font`'s bytes,
+// so the two live and go together, shared by the tab and a planning worker.
+struct WebPlanSource {
+  glyphkiln::FontPtr font;
+  std::unique_ptr<glyphkiln::subset::SourceFont> source;
+};
+
+// A plan made on a worker, for the request it was asked for.
+struct WebPlanMade {
+  quint64 request = 0;
+  glyphkiln::Result<glyphkiln::SlicePlan> plan;
+};
+using WebPlanMadePtr = std::shared_ptr<const WebPlanMade>;
+
 // The tab's widgets, and the font its plan and family list were made for.
 class WebTab : public QObject {
  public:
-  explicit WebTab(QObject* parent) : QObject(parent) {}
+  explicit WebTab(QObject* parent) : QObject(parent), plan_watcher(this) {}
 
   QWidget* page = nullptr;
   QComboBox* slicing = nullptr;
   QCheckBox* woff = nullptr;
   QComboBox* display = nullptr;
   QLineEdit* family = nullptr;
+  QLineEdit* served_at = nullptr;
   QListWidget* styles = nullptr;
   QLabel* plan_summary = nullptr;
   QTreeWidget* plan = nullptr;
@@ -58,12 +77,18 @@ class WebTab : public QObject {
   QPushButton* preview = nullptr;
   QLabel* result = nullptr;
 
-  // What the tab shows: the font's path and face, the font (whose bytes
-  // `source` views) and the planner's view of it.
+  // What the tab shows: the font's path and face, the font and the
+  // planner's view of it (none when the planner cannot read the font).
   QString path;
   std::optional<std::uint32_t> face;
   glyphkiln::FontPtr font;
-  std::unique_ptr<glyphkiln::subset::SourceFont> source;
+  std::shared_ptr<const WebPlanSource> planned;
+  // The plan is made on a worker, one at a time: the table waits for the
+  // latest request; a plan made for an earlier one is dropped, and the
+  // latest is asked for then.
+  quint64 plan_request = 0;
+  bool planning = false;
+  QFutureWatcher<WebPlanMadePtr> plan_watcher;
   QString own_family;  // as the kit's CSS names it when no family is given
   // The last kit this tab made, for "Copy CSS" and "Open Preview".
   QString kit_folder;
@@ -89,9 +114,7 @@ constexpr SlicingChoice kSlicingChoices[] = {{QT_TRANSLATE_NOOP("MainWindow", "A
 constexpr const char* kDisplays[] = {"swap", "block", "fallback", "optional", "auto"};
 
 QString size_text(std::size_t bytes) {
-  return bytes >= 1'000'000
-             ? QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 2)
-             : QStringLiteral("%1 KB").arg(static_cast<double>(bytes) / 1e3, 0, 'f', 1);
+  return glyphkiln::data_size_text(bytes, QLocale());
 }
 
 QString slicing_text(glyphkiln::Slicing slicing) {
@@ -118,6 +141,21 @@ QTreeWidgetItem* plan_row(const glyphkiln::PlannedSlice& slice, QTreeWidget* par
 
 // --- running glyphkiln-kit ------------------------------------------------------
 
+// Cancel asks the kit to stop (SIGTERM): it starts no new slice, lets the
+// slices under way finish (the WOFF2 encoder cannot be interrupted),
+// removes the files it wrote and exits 3, so the folder keeps to the kit's
+// one policy. Only a kit still running this long after is killed, and then
+// cannot clean up. Each of its workers finishes one slice first: on an idle
+// core the longest, a large CJK slice, takes about 3 s (2 s of WOFF2 at
+// quality 10, see woff2_quality in web_kit.cpp, and the subsetting), but
+// the kit runs at niceness 10, which leaves it a tenth of a core beside a
+// busy program (scheduler weights 110 and 1,024): on a shared two-core
+// machine the Noto Sans CJK SC kit took 3 to 12 s to stop.
+constexpr int kKitStopGraceMs = 30'000;
+
+// How glyphkiln-kit says it was interrupted (its --help lists the codes).
+constexpr int kKitExitInterrupted = 3;
+
 struct KitRun {
   enum class End { Written, Failed, Cancelled };
   End end = End::Failed;
@@ -128,10 +166,8 @@ struct KitRun {
 
 // The kit as a child process, followed in a modal progress dialog. The
 // window's event loop runs meanwhile, so it keeps painting; the dialog keeps
-// the user's input away from it. Cancel ends the child at once: the WOFF2
-// encoder cannot be interrupted, and a CJK slice takes it about half a
-// second, so waiting for the kit's own clean stop could take that long for
-// every slice under way.
+// the user's input away from it. After Cancel the dialog stays, saying the
+// kit is stopping, until the kit has ended.
 class KitChild {
  public:
   KitChild(QWidget* parent, const QString& title)
@@ -146,8 +182,15 @@ class KitChild {
     dialog_.setMinimumWidth(420);
     QObject::connect(&process_, &QProcess::readyReadStandardError, &dialog_,
                      [this] { read_errors(); });
-    QObject::connect(&dialog_, &QProgressDialog::canceled, &dialog_, [this] {
-      cancelled_ = true;
+    // The dialog would hide itself on Cancel; it stays up while the kit
+    // stops. Qt makes that connection by name, and only a disconnect by
+    // name finds it.
+    QObject::disconnect(&dialog_, SIGNAL(canceled()), &dialog_, SLOT(cancel()));
+    QObject::connect(&dialog_, &QProgressDialog::canceled, &dialog_, [this] { stop(); });
+    grace_.setSingleShot(true);
+    grace_.setInterval(kKitStopGraceMs);
+    QObject::connect(&grace_, &QTimer::timeout, &dialog_, [this] {
+      killed_ = true;
       process_.kill();
     });
   }
@@ -173,6 +216,19 @@ class KitChild {
   }
 
  private:
+  void stop() {
+    if (cancelled_ || process_.state() == QProcess::NotRunning) return;
+    cancelled_ = true;
+    // Nothing more to ask for. The button is not removed: its click is
+    // what got here.
+    for (QPushButton* button : dialog_.findChildren<QPushButton*>()) button->setEnabled(false);
+    dialog_.setLabelText(
+        MainWindow::tr("Stopping: glyphkiln-kit finishes the slices under way, "
+                       "then removes the files it wrote…"));
+    process_.terminate();
+    grace_.start();
+  }
+
   void read_errors() {
     pending_ += process_.readAllStandardError();
     for (qsizetype end = pending_.indexOf('\n'); end >= 0; end = pending_.indexOf('\n')) {
@@ -181,10 +237,11 @@ class KitChild {
       if (auto progress = glyphkiln::parse_kit_progress(line)) {
         dialog_.setMaximum(progress->total);
         dialog_.setValue(progress->done);
-        dialog_.setLabelText(MainWindow::tr("%1 of %2 slices made — %3")
-                                 .arg(progress->done)
-                                 .arg(progress->total)
-                                 .arg(progress->face));
+        if (!cancelled_)
+          dialog_.setLabelText(MainWindow::tr("%1 of %2 slices made — %3")
+                                   .arg(progress->done)
+                                   .arg(progress->total)
+                                   .arg(progress->face));
       } else {
         lines_ << QString::fromUtf8(line).trimmed();
       }
@@ -198,8 +255,18 @@ class KitChild {
     for (const QString& line : lines_)
       if (line.startsWith(warning)) run.warnings << line.mid(warning.size());
     // A cancel that came as the kit ended leaves a whole kit: it is taken.
-    const bool written = process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
-    if (cancelled_ && !written) return run.end = KitRun::End::Cancelled, run;
+    const bool normal = process_.exitStatus() == QProcess::NormalExit;
+    if (cancelled_ && normal && process_.exitCode() == kKitExitInterrupted)
+      return run.end = KitRun::End::Cancelled, run;
+    if (killed_) {
+      // Only the kit knows which files are its own; the window does not
+      // guess by the folder's contents.
+      run.reason = MainWindow::tr(
+                       "glyphkiln-kit did not stop within %1 seconds of Cancel and was "
+                       "ended at once, before it could remove the files it had written")
+                       .arg(kKitStopGraceMs / 1000);
+      return run;
+    }
     if (process_.error() == QProcess::FailedToStart) {
       run.reason = MainWindow::tr("%1 could not be started: %2").arg(tool, process_.errorString());
       return run;
@@ -225,31 +292,50 @@ class KitChild {
 
   QProcess process_;
   QProgressDialog dialog_;
+  QTimer grace_;
   QByteArray pending_;
   QStringList lines_;
   bool cancelled_ = false;
+  bool killed_ = false;
 };
 
-QStringList font_files(const QString& folder) {
-  return QDir(folder + QLatin1Char('/') + glyphkiln::kKitFontFolder)
-      .entryList(QDir::Files | QDir::Hidden, QDir::Name);
+// Where each kit folder is served, as the user last said: one value per
+// folder, under the folder's absolute path (percent-encoded, for QSettings
+// reads '/' in a key as a group).
+QString served_at_key(const QString& folder) {
+  return QStringLiteral("web_kit_served_at/") +
+         QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(folder).absoluteFilePath()));
 }
 
-// After a cancel: the font files the killed kit had written go, as the kit
-// itself removes them when it is interrupted, but never a file that was
-// there before it started or that the CSS now in the folder names (the kit
-// writes its CSS after every font it names; killed just after that, its new
-// CSS is the folder's and its files must stay).
-void remove_unreferenced_new_fonts(const QString& folder, const QStringList& before,
-                                   const QString& css_name) {
-  QFile css(folder + QLatin1Char('/') + css_name);
-  const QString css_text = css.open(QIODevice::ReadOnly) ? QString::fromUtf8(css.readAll()) : QString();
-  const QSet<QString> kept(before.begin(), before.end());
-  for (const QString& name : font_files(folder)) {
-    if (kept.contains(name) || css_text.contains(glyphkiln::kKitFontFolder + QLatin1Char('/') + name))
-      continue;
-    QFile::remove(folder + QLatin1Char('/') + glyphkiln::kKitFontFolder + QLatin1Char('/') + name);
-  }
+QString remembered_base(const QString& folder) {
+  return QSettings().value(served_at_key(folder)).toString();
+}
+
+void remember_base(const QString& folder, const QString& base) {
+  QSettings settings;
+  if (base.isEmpty())
+    settings.remove(served_at_key(folder));
+  else
+    settings.setValue(served_at_key(folder), base);
+}
+
+// Plans the tab's font with the tab's slicing on a worker of the global
+// pool (which the application waits for at exit); the result comes to the
+// tab's watcher on the window's thread.
+void start_plan(WebTab& w) {
+  glyphkiln::SlicePlanOptions options;
+  options.slicing = glyphkiln::slicing_from_name(w.slicing->currentData().toString().toStdString())
+                        .value_or(glyphkiln::Slicing::Auto);
+  auto promise = std::make_shared<QPromise<WebPlanMadePtr>>();
+  w.plan_watcher.setFuture(promise->future());
+  w.planning = true;
+  QThreadPool::globalInstance()->start(
+      [promise, planned = w.planned, options, request = w.plan_request] {
+        promise->start();
+        promise->addResult(std::make_shared<const WebPlanMade>(
+            WebPlanMade{request, glyphkiln::plan_slices(*planned->source, options)}));
+        promise->finish();
+      });
 }
 
 // The kit the tab's options ask for: the font it shows, then the other
@@ -317,10 +403,24 @@ void MainWindow::initWebUI() {
   buttons->addWidget(make);
   w.copy_css = new QPushButton(tr("Copy CSS"), w.page);
   w.copy_css->setObjectName(QStringLiteral("web_copy_css_button"));
+  w.copy_css->setToolTip(
+      tr("Copies the kit's CSS with its fonts' addresses where \"Served at\" says the kit's "
+         "folder is served. Left empty, the addresses are relative to the CSS file (fonts/…): "
+         "they hold for the CSS file linked where it lies, not pasted into a page or into "
+         "another style sheet."));
   buttons->addWidget(w.copy_css);
   w.preview = new QPushButton(tr("Open Preview"), w.page);
   w.preview->setObjectName(QStringLiteral("web_preview_button"));
   buttons->addWidget(w.preview);
+  auto* served = new QFormLayout;
+  layout->addLayout(served);
+  w.served_at = new QLineEdit(w.page);
+  w.served_at->setObjectName(QStringLiteral("web_served_at"));
+  w.served_at->setPlaceholderText(tr("/static/fonts/ or https://cdn.example.com/kit/"));
+  w.served_at->setToolTip(
+      tr("Where the kit's folder will be served, for \"Copy CSS\"; "
+         "remembered for each folder a kit is made in."));
+  served->addRow(tr("Served at:"), w.served_at);
   w.result = new QLabel(w.page);
   w.result->setObjectName(QStringLiteral("web_result"));
   w.result->setWordWrap(true);
@@ -329,6 +429,12 @@ void MainWindow::initWebUI() {
   layout->addWidget(w.result);
 
   connect(w.slicing, &QComboBox::currentIndexChanged, this, &MainWindow::show_web_plan);
+  connect(&w.plan_watcher, &QFutureWatcher<WebPlanMadePtr>::finished, this,
+          &MainWindow::show_made_web_plan);
+  connect(w.served_at, &QLineEdit::editingFinished, this, [this] {
+    if (!web_tab->kit_folder.isEmpty())
+      remember_base(web_tab->kit_folder, web_tab->served_at->text().trimmed());
+  });
   connect(make, &QPushButton::clicked, this, &MainWindow::make_web_kit);
   connect(w.copy_css, &QPushButton::clicked, this, &MainWindow::copy_web_kit_css);
   connect(w.preview, &QPushButton::clicked, this, &MainWindow::open_web_kit_preview);
@@ -354,13 +460,15 @@ void MainWindow::refresh_web_tab() {
   w.path = font_path;
   w.face = font_face;
   w.font = font;
-  w.source.reset();
+  w.planned.reset();
   forget_web_kit();
   w.result->clear();
   // The window's font is plain sfnt whatever its file, and a face of a
   // collection is a font of its own: the planner sees what the kit sees.
   auto source = glyphkiln::subset::open_source(w.font->sfnt(), std::nullopt);
-  if (source) w.source = std::move(source).value();
+  if (source)
+    w.planned =
+        std::make_shared<const WebPlanSource>(WebPlanSource{w.font, std::move(source).value()});
   auto descriptors = glyphkiln::font_face_descriptors(w.font->sfnt(), w.font->directory());
   w.own_family = descriptors ? descriptors->family : QString();
   w.family->setText(w.own_family);
@@ -383,19 +491,34 @@ void MainWindow::refresh_web_tab() {
   show_web_plan();
 }
 
+// A CJK face takes a tenth of a second or more to plan, at every change of
+// the slicing: the plan is made on a worker and the table says "Planning…"
+// meanwhile.
 void MainWindow::show_web_plan() {
   WebTab& w = *web_tab;
+  ++w.plan_request;
   w.plan->clear();
-  if (!w.source) {
+  if (!w.planned) {
     w.plan_summary->setText(w.path.isEmpty() ? tr("Choose a font to see its plan.")
                                              : tr("The font cannot be read for slicing."));
     return;
   }
-  glyphkiln::SlicePlanOptions options;
-  options.slicing =
-      glyphkiln::slicing_from_name(w.slicing->currentData().toString().toStdString())
-          .value_or(glyphkiln::Slicing::Auto);
-  const glyphkiln::Result<glyphkiln::SlicePlan> plan = glyphkiln::plan_slices(*w.source, options);
+  w.plan_summary->setText(tr("Planning…"));
+  if (!w.planning) start_plan(w);
+}
+
+void MainWindow::show_made_web_plan() {
+  WebTab& w = *web_tab;
+  w.planning = false;
+  const QFuture<WebPlanMadePtr> future = w.plan_watcher.future();
+  if (future.resultCount() == 0) return;
+  const WebPlanMadePtr made = future.result();
+  if (made->request != w.plan_request) {
+    // The font or the slicing changed meanwhile.
+    if (w.planned) start_plan(w);
+    return;
+  }
+  const glyphkiln::Result<glyphkiln::SlicePlan>& plan = made->plan;
   if (!plan) {
     w.plan_summary->setText(failure_message(tr("No plan for this font"),
                                             QString::fromStdString(plan.reason())));
@@ -435,13 +558,12 @@ void MainWindow::make_web_kit() {
   const glyphkiln::WebKitRequest request = request_of(w, folder);
   const QString family = request.family.trimmed().isEmpty() ? w.own_family : request.family.trimmed();
   const QString css_name = glyphkiln::css_file_name(family);
-  const QStringList fonts_before = font_files(folder);
 
   KitChild child(this, tr("Making the web kit…"));
   const KitRun run = child.run(tool, glyphkiln::kit_arguments(request));
   if (run.end == KitRun::End::Cancelled) {
-    remove_unreferenced_new_fonts(folder, fonts_before, css_name);
-    w.result->setText(tr("Cancelled: the kit was not written, and %1 holds no file of it.")
+    w.result->setText(tr("Cancelled: glyphkiln-kit stopped and removed the files it had written "
+                         "to %1.")
                           .arg(QDir::toNativeSeparators(folder)));
     return;
   }
@@ -452,6 +574,9 @@ void MainWindow::make_web_kit() {
   }
   w.kit_folder = folder;
   w.kit_css = css_name;
+  // A folder made before shows where it is served; else the field keeps
+  // what the user may have typed for this kit.
+  if (const QString base = remembered_base(folder); !base.isEmpty()) w.served_at->setText(base);
   w.copy_css->setEnabled(true);
   w.preview->setEnabled(true);
   QString text = run.summary;
@@ -461,18 +586,28 @@ void MainWindow::make_web_kit() {
   open_directory(folder);
 }
 
-// The CSS as the kit wrote it: its font addresses are relative to the CSS
-// file, so they hold wherever the kit's folder is served.
+// The CSS as the kit wrote it, its font addresses made to hold where the
+// kit is served: as written they are relative to the CSS file, and break
+// when the text is pasted anywhere else.
 void MainWindow::copy_web_kit_css() {
   WebTab& w = *web_tab;
   if (w.kit_folder.isEmpty()) return;
   QFile css(w.kit_folder + QLatin1Char('/') + w.kit_css);
+  const QString what =
+      tr("Cannot copy the CSS of %1").arg(QDir::toNativeSeparators(css.fileName()));
   if (!css.open(QIODevice::ReadOnly)) {
-    show_message_box(failure_message(tr("Cannot read %1").arg(QDir::toNativeSeparators(css.fileName())),
-                                     css.errorString()));
+    show_message_box(failure_message(what, css.errorString()));
     return;
   }
-  QApplication::clipboard()->setText(QString::fromUtf8(css.readAll()));
+  const QString base = w.served_at->text().trimmed();
+  const glyphkiln::Result<QString> text =
+      glyphkiln::kit_css_at(QString::fromUtf8(css.readAll()), base);
+  if (!text) {
+    show_message_box(failure_message(what, QString::fromStdString(text.reason())));
+    return;
+  }
+  remember_base(w.kit_folder, base);
+  QApplication::clipboard()->setText(*text);
 }
 
 void MainWindow::open_web_kit_preview() {

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "ascii_transliteration.h"
+#include "data_size.h"
 
 namespace glyphkiln {
 namespace {
@@ -18,10 +19,7 @@ namespace {
 QString html_escaped(const QString& text) { return text.toHtmlEscaped(); }
 
 QString size_text(std::size_t bytes) {
-  if (bytes < 1024) return QString::number(bytes) + QStringLiteral(" bytes");
-  const double kilobytes = static_cast<double>(bytes) / 1024.0;
-  if (kilobytes < 1024) return QString::number(kilobytes, 'f', 1) + QStringLiteral(" KB");
-  return QString::number(kilobytes / 1024.0, 'f', 2) + QStringLiteral(" MB");
+  return data_size_text(bytes, QLocale::c());
 }
 
 std::size_t slice_bytes(const KitSlice& slice) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QUrl>
 #include <algorithm>
 #include <set>
 
@@ -72,6 +73,13 @@ std::optional<Candidate> candidate(const QString& path, std::optional<std::uint3
                    container_rank(file->container())};
 }
 
+// A relative reference names a file of the kit; one with a scheme
+// ("https:", "data:"), a rooted path or a fragment does not.
+bool names_kit_file(const QString& url) {
+  return !url.isEmpty() && !url.startsWith(QLatin1Char('/')) && !url.startsWith(QLatin1Char('#')) &&
+         QUrl(url).scheme().isEmpty();
+}
+
 QString kit_slicing_argument(const QString& slicing) {
   return QStringLiteral("--slicing=") + (slicing.isEmpty() ? QStringLiteral("auto") : slicing);
 }
@@ -136,6 +144,45 @@ std::optional<KitProgressLine> parse_kit_progress(const QByteArray& line) {
   const QRegularExpressionMatch match = progress.match(QString::fromUtf8(line).trimmed());
   if (!match.hasMatch()) return std::nullopt;
   return KitProgressLine{match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3)};
+}
+
+Result<QString> kit_url(const QString& base, const QString& path) {
+  const QString trimmed = base.trimmed();
+  if (trimmed.isEmpty()) return path;
+  const QUrl url(trimmed);
+  if (!url.isValid())
+    return Failure{"\"" + trimmed.toStdString() +
+                   "\" is not an address: " + url.errorString().toStdString()};
+  if (url.hasQuery() || url.hasFragment())
+    return Failure{"\"" + trimmed.toStdString() +
+                   "\" has a query or a fragment, after which no file name can follow"};
+  const QString scheme = url.scheme().toLower();
+  if (!scheme.isEmpty() && scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    return Failure{"\"" + trimmed.toStdString() + "\" is not an http or https address"};
+  if (!scheme.isEmpty() && url.host().isEmpty())
+    return Failure{"\"" + trimmed.toStdString() + "\" has no host"};
+  // Fully encoded, every character that a CSS string or an HTML attribute
+  // would read otherwise (quote, backslash, space, line break, non-ASCII)
+  // is a %XX escape, and an escape the user typed stays as it was.
+  QString folder = QString::fromLatin1(url.toEncoded());
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+}
+
+Result<QString> kit_css_at(const QString& css, const QString& base) {
+  // The kit writes its addresses through css_string, and its file names
+  // hold no quote or backslash, so each is the plain text between the quotes.
+  static const QRegularExpression address(QStringLiteral("url\\(\"([^\"\\\\]*)\"\\)"));
+  QString rebased;
+  qsizetype copied = 0;
+  for (const QRegularExpressionMatch& match : address.globalMatch(css)) {
+    if (!names_kit_file(match.captured(1))) continue;
+    Result<QString> url = kit_url(base, match.captured(1));
+    if (!url) return Failure{url.reason()};
+    rebased += css.mid(copied, match.capturedStart(1) - copied) + *url;
+    copied = match.capturedEnd(1);
+  }
+  return rebased + css.mid(copied);
 }
 
 Result<EmbeddedFontFace> embedded_font_face(const FontSource& source, const Font& font) {

@@ -58,6 +58,21 @@ struct KitProgressLine {
 };
 std::optional<KitProgressLine> parse_kit_progress(const QByteArray& line);
 
+// The address of the kit's file `path` (relative to the kit's folder, as
+// its CSS names it: "fonts/x.woff2") once the folder is served at `base`:
+// a rooted path ("/static/kit/"), an address on a host ("https://
+// cdn.example.com/kit/", "//cdn.example.com/kit/"), or a path relative to
+// the page that holds the CSS ("kit/"). A base without a trailing '/' is
+// the folder itself. The address is ASCII without quotes, backslashes or
+// spaces (all percent-encoded), so it stays whole inside url("...") and in
+// an HTML attribute. An empty base gives `path` as it is; a base with a
+// query or fragment, or of a scheme other than http and https, fails.
+Result<QString> kit_url(const QString& base, const QString& path);
+
+// The kit's CSS with each of its files' addresses (every relative url("..."))
+// as kit_url gives it at `base`; other addresses and all else as they are.
+Result<QString> kit_css_at(const QString& css, const QString& base);
+
 // One @font-face rule holding the whole font (a face of a collection as a
 // font of its own) in a data: URL of its media type, with the format() hint
 // and the descriptors and unicode-range the kit would write for it.

@@ -16,6 +16,7 @@
 
 #include "character_input.h"
 #include "container.h"
+#include "data_size.h"
 #include "web_kit.h"
 
 namespace glyphkiln::kit {
@@ -244,8 +245,7 @@ Parsed parse(const std::vector<std::string>& arguments) {
 }
 
 QString size_text(std::size_t bytes) {
-  return bytes >= 1'000'000 ? QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 2)
-                            : QStringLiteral("%1 KB").arg(static_cast<double>(bytes) / 1e3, 0, 'f', 1);
+  return glyphkiln::data_size_text(bytes, QLocale::c());
 }
 
 void print_summary(const KitResult& result, const QString& folder) {
