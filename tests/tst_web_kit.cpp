@@ -1,7 +1,8 @@
 // The web font kit: the CSS descriptors read from real fonts, the
 // unicode-range text, and kits made by glyphkiln-kit read back by
 // independent readers (ots-sanitize, fontTools), a second run into the same
-// folder, cancelling, and every failure leaving no CSS behind.
+// folder, cancelling, every failure leaving no CSS behind,
+// and the kit's standard error without the WOFF2 library's lines.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +10,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <set>
 
 #include "container.h"
@@ -18,6 +24,7 @@
 #include "kit_documents.h"
 #include "sfnt.h"
 #include "small_disk.h"
+#include "standard_error_filter.h"
 #include "web_kit.h"
 
 using namespace glyphkiln;
@@ -65,6 +72,23 @@ QStringList css_urls(const QString& folder) {
     for (const QString& url : css_urls(folder))                                       \
       QVERIFY2(QFileInfo::exists((folder) + QLatin1Char('/') + url), qPrintable(url)); \
   } while (false)
+
+// What a child process writes to `fd` until every writer has closed it.
+QByteArray read_to_end(int fd) {
+  QByteArray bytes;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return bytes;
+    bytes.append(chunk, got);
+  }
+}
+
+void write_to(int fd, const QByteArray& bytes) {
+  [[maybe_unused]] const ssize_t written =
+      write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+}
 
 std::set<qint64> code_point_set(const QJsonArray& array) {
   std::set<qint64> set;
@@ -189,6 +213,8 @@ class TestWebKit : public QObject {
                               QStringLiteral("--output-dir=") + dir.path(),
                               QStringLiteral("--formats=woff2,woff"), QStringLiteral("--quiet")});
     QVERIFY2(made.exit_code == 0, made.err.constData());
+    for (const QByteArray& line : made.err.trimmed().split('\n'))  // none of the WOFF2 library's
+      QVERIFY2(line.startsWith("glyphkiln-kit: "), line.constData());
     const QJsonObject manifest = manifest_of(dir.path());
     QCOMPARE(manifest.value("css").toString(), QStringLiteral("dejavu-sans.css"));
     const QString css = read_text(dir.filePath("dejavu-sans.css"));
@@ -256,6 +282,54 @@ class TestWebKit : public QObject {
     QVERIFY(made->cancelled);
     QCOMPARE(QDir(dir.filePath("fonts")).entryList(QDir::Files), QStringList());
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.css")}, QDir::Files), QStringList());
+  }
+
+  // Standard error while the kit is made: a child process starts the
+  // filter, has the WOFF2 library encode a font, writes its last words and
+  // ends as the row says. Its standard error, a pipe, is read here to its
+  // end, which comes when the filter, too, has ended.
+  void standard_error_keeps_all_but_the_library_lines_data() {
+    QTest::addColumn<QByteArray>("last_words");
+    QTest::addColumn<int>("ending");  // the signal the child ends by; 0: the filter's end, then exit
+    QTest::newRow("a line written as the process aborts reaches the caller")
+        << QByteArray("terminate called after throwing an instance of 'std::bad_alloc'\n") << SIGABRT;
+    QTest::newRow("a line written as the process is killed reaches the caller")
+        << QByteArray("==1==ERROR: AddressSanitizer: heap-use-after-free\n") << SIGKILL;
+    QTest::newRow("the start of a line like the library's, cut short, reaches the caller")
+        << QByteArray("Compressed 12") << SIGABRT;
+    QTest::newRow("the filter's lines come before the ones written after it ends")
+        << QByteArray("glyphkiln-kit: warning: last\n") << 0;
+  }
+  void standard_error_keeps_all_but_the_library_lines() {
+    QFETCH(QByteArray, last_words);
+    QFETCH(int, ending);
+    const Result<ByteBuffer> font = read_file(kDejaVuSans);
+    QVERIFY(font.ok());
+    int ends[2];
+    QVERIFY(pipe(ends) == 0);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+      dup2(ends[1], STDERR_FILENO);
+      close(ends[0]);
+      close(ends[1]);
+      std::signal(ending, SIG_DFL);  // not QtTest's handler, which would write of its own
+      {
+        const kit::StandardErrorFilter filter;
+        if (!encode_woff2(*font, 1).ok()) write_to(STDERR_FILENO, "the font was not encoded\n");
+        write_to(STDERR_FILENO, last_words);
+        if (ending != 0) raise(ending);
+      }
+      write_to(STDERR_FILENO, "after the filter\n");
+      _exit(0);
+    }
+    close(ends[1]);
+    const QByteArray err = read_to_end(ends[0]);
+    close(ends[0]);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QCOMPARE(WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status), ending);
+    QCOMPARE(err, last_words + (ending == 0 ? QByteArray("after the filter\n") : QByteArray()));
   }
 
   void bad_input_gets_a_sentence_and_no_css_data() {
