@@ -1,8 +1,9 @@
 // The web font kit: the CSS descriptors read from real fonts, the
 // unicode-range text, and kits made by glyphkiln-kit read back by
 // independent readers (ots-sanitize, fontTools), a second run into the same
-// folder, cancelling, every failure leaving no CSS behind,
+// folder, cancelling and interrupting, every failure leaving no CSS behind,
 // and the kit's standard error without the WOFF2 library's lines.
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,6 +73,18 @@ QStringList css_urls(const QString& folder) {
     for (const QString& url : css_urls(folder))                                       \
       QVERIFY2(QFileInfo::exists((folder) + QLatin1Char('/') + url), qPrintable(url)); \
   } while (false)
+
+// Every file under `folder` with its bytes.
+QMap<QString, QByteArray> folder_contents(const QString& folder) {
+  QMap<QString, QByteArray> contents;
+  QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile file(files.next());
+    contents.insert(QDir(folder).relativeFilePath(file.fileName()),
+                    file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable"));
+  }
+  return contents;
+}
 
 // What a child process writes to `fd` until every writer has closed it.
 QByteArray read_to_end(int fd) {
@@ -330,6 +343,44 @@ class TestWebKit : public QObject {
     QCOMPARE(waitpid(child, &status, 0), child);
     QCOMPARE(WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status), ending);
     QCOMPARE(err, last_words + (ending == 0 ? QByteArray("after the filter\n") : QByteArray()));
+  }
+
+  // SIGINT and SIGTERM once the first slice is made: exit 3, and the folder
+  // as it was, with the kit of the same family made there before.
+  void interrupted_kit_leaves_the_folder_as_it_was_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+  }
+  void interrupted_kit_leaves_the_folder_as_it_was() {
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    const QStringList cjk{kNotoCjk, QStringLiteral("--face-index=2"), "--output-dir=" + dir.path()};
+    const QStringList earlier{QStringLiteral("--text=汉字"), QStringLiteral("--quiet")};
+    QCOMPARE(run_kit(cjk + earlier).exit_code, 0);
+    const QMap<QString, QByteArray> before = folder_contents(dir.path());
+
+    // The whole face: 73 slices, seconds of work after the first.
+    QProcess kit;
+    kit.setReadChannel(QProcess::StandardError);
+    kit.start(kKitTool, cjk + QStringList{QStringLiteral("--progress")});
+    QVERIFY(kit.waitForStarted());
+    QByteArray err;
+    while (!err.contains("glyphkiln-kit: progress ") && kit.waitForReadyRead(120'000))
+      err += kit.readAllStandardError();
+    QVERIFY2(err.contains("glyphkiln-kit: progress "), err.constData());
+    QCOMPARE(::kill(static_cast<pid_t>(kit.processId()), signal), 0);
+    QVERIFY(kit.waitForFinished(120'000));
+    err += kit.readAllStandardError();
+
+    QCOMPARE(kit.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kit.exitCode(), 3);
+    QVERIFY2(err.contains("glyphkiln-kit: interrupted"), err.constData());
+    for (const QByteArray& line : err.trimmed().split('\n'))
+      QVERIFY2(line.startsWith("glyphkiln-kit: "), line.constData());
+    const QMap<QString, QByteArray> after = folder_contents(dir.path());
+    QCOMPARE(after.keys(), before.keys());
+    QVERIFY(after == before);
   }
 
   void bad_input_gets_a_sentence_and_no_css_data() {
