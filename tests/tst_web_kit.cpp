@@ -26,6 +26,7 @@
 #include "sfnt.h"
 #include "small_disk.h"
 #include "standard_error_filter.h"
+#include "web_fonts.h"
 #include "web_kit.h"
 
 using namespace glyphkiln;
@@ -381,6 +382,31 @@ class TestWebKit : public QObject {
     const QMap<QString, QByteArray> after = folder_contents(dir.path());
     QCOMPARE(after.keys(), before.keys());
     QVERIFY(after == before);
+  }
+
+  // The Web tab's command line: a font whose file name starts with '-' is
+  // a font, also given relative to the kit's working folder.
+  void font_named_like_an_option_is_a_font_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("-x.ttf") << QStringLiteral("-x.ttf");
+    QTest::newRow("--x.ttf, like an unknown option") << QStringLiteral("--x.ttf");
+    QTest::newRow("--quiet, like an option of the kit") << QStringLiteral("--quiet");
+  }
+  void font_named_like_an_option_is_a_font() {
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(kDejaVuSans, dir.filePath(name)));
+    WebKitRequest request;
+    request.fonts = {name};
+    request.slicing = QStringLiteral("none");
+    request.display = QStringLiteral("swap");
+    request.output_dir = dir.filePath("kit");
+    QProcess kit;
+    kit.setWorkingDirectory(dir.path());
+    kit.start(kKitTool, kit_arguments(request));
+    QVERIFY(kit.waitForFinished(300'000));
+    QVERIFY2(kit.exitCode() == 0, kit.readAllStandardError().constData());
+    QCOMPARE(QDir(request.output_dir).entryList({QStringLiteral("*.css")}, QDir::Files).size(), 1);
   }
 
   void bad_input_gets_a_sentence_and_no_css_data() {
