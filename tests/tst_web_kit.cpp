@@ -1,7 +1,9 @@
 // The web font kit: the CSS descriptors read from real fonts, the
 // unicode-range text, and kits made by glyphkiln-kit read back by
 // independent readers (ots-sanitize, fontTools), a second run into the same
-// folder, cancelling, and every failure leaving no CSS behind.
+// folder and kits of two families sharing one, cancelling and interrupting,
+// every failure leaving no CSS behind, and the kit's standard error without
+// the WOFF2 library's lines.
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +12,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <set>
 
 #include "container.h"
@@ -20,6 +27,8 @@
 #include "kit_documents.h"
 #include "sfnt.h"
 #include "small_disk.h"
+#include "standard_error_filter.h"
+#include "web_fonts.h"
 #include "web_kit.h"
 
 using namespace glyphkiln;
@@ -99,6 +108,35 @@ QStringList css_urls(const QString& folder) {
     for (const QString& url : css_urls(folder))                                       \
       QVERIFY2(QFileInfo::exists((folder) + QLatin1Char('/') + url), qPrintable(url)); \
   } while (false)
+
+// Every file under `folder` with its bytes.
+QMap<QString, QByteArray> folder_contents(const QString& folder) {
+  QMap<QString, QByteArray> contents;
+  QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile file(files.next());
+    contents.insert(QDir(folder).relativeFilePath(file.fileName()),
+                    file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable"));
+  }
+  return contents;
+}
+
+// What a child process writes to `fd` until every writer has closed it.
+QByteArray read_to_end(int fd) {
+  QByteArray bytes;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return bytes;
+    bytes.append(chunk, got);
+  }
+}
+
+void write_to(int fd, const QByteArray& bytes) {
+  [[maybe_unused]] const ssize_t written =
+      write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+}
 
 std::set<qint64> code_point_set(const QJsonArray& array) {
   std::set<qint64> set;
@@ -312,6 +350,8 @@ class TestWebKit : public QObject {
                               QStringLiteral("--output-dir=") + dir.path(),
                               QStringLiteral("--formats=woff2,woff"), QStringLiteral("--quiet")});
     QVERIFY2(made.exit_code == 0, made.err.constData());
+    for (const QByteArray& line : made.err.trimmed().split('\n'))  // none of the WOFF2 library's
+      QVERIFY2(line.startsWith("glyphkiln-kit: "), line.constData());
     const QJsonObject manifest = manifest_of(dir.path());
     QCOMPARE(manifest.value("css").toString(), QStringLiteral("dejavu-sans.css"));
     const QString css = read_text(dir.filePath("dejavu-sans.css"));
@@ -494,6 +534,117 @@ class TestWebKit : public QObject {
     QVERIFY(made->cancelled);
     QCOMPARE(QDir(dir.filePath("fonts")).entryList(QDir::Files), QStringList());
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.css")}, QDir::Files), QStringList());
+  }
+
+  // Standard error while the kit is made: a child process starts the
+  // filter, has the WOFF2 library encode a font, writes its last words and
+  // ends as the row says. Its standard error, a pipe, is read here to its
+  // end, which comes when the filter, too, has ended.
+  void standard_error_keeps_all_but_the_library_lines_data() {
+    QTest::addColumn<QByteArray>("last_words");
+    QTest::addColumn<int>("ending");  // the signal the child ends by; 0: the filter's end, then exit
+    QTest::newRow("a line written as the process aborts reaches the caller")
+        << QByteArray("terminate called after throwing an instance of 'std::bad_alloc'\n") << SIGABRT;
+    QTest::newRow("a line written as the process is killed reaches the caller")
+        << QByteArray("==1==ERROR: AddressSanitizer: heap-use-after-free\n") << SIGKILL;
+    QTest::newRow("the start of a line like the library's, cut short, reaches the caller")
+        << QByteArray("Compressed 12") << SIGABRT;
+    QTest::newRow("the filter's lines come before the ones written after it ends")
+        << QByteArray("glyphkiln-kit: warning: last\n") << 0;
+  }
+  void standard_error_keeps_all_but_the_library_lines() {
+    QFETCH(QByteArray, last_words);
+    QFETCH(int, ending);
+    const Result<ByteBuffer> font = read_file(kDejaVuSans);
+    QVERIFY(font.ok());
+    int ends[2];
+    QVERIFY(pipe(ends) == 0);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+      dup2(ends[1], STDERR_FILENO);
+      close(ends[0]);
+      close(ends[1]);
+      std::signal(ending, SIG_DFL);  // not QtTest's handler, which would write of its own
+      {
+        const kit::StandardErrorFilter filter;
+        if (!encode_woff2(*font, 1).ok()) write_to(STDERR_FILENO, "the font was not encoded\n");
+        write_to(STDERR_FILENO, last_words);
+        if (ending != 0) raise(ending);
+      }
+      write_to(STDERR_FILENO, "after the filter\n");
+      _exit(0);
+    }
+    close(ends[1]);
+    const QByteArray err = read_to_end(ends[0]);
+    close(ends[0]);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QCOMPARE(WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status), ending);
+    QCOMPARE(err, last_words + (ending == 0 ? QByteArray("after the filter\n") : QByteArray()));
+  }
+
+  // SIGINT and SIGTERM once the first slice is made: exit 3, and the folder
+  // as it was, with the kit of the same family made there before.
+  void interrupted_kit_leaves_the_folder_as_it_was_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+  }
+  void interrupted_kit_leaves_the_folder_as_it_was() {
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    const QStringList cjk{kNotoCjk, QStringLiteral("--face-index=2"), "--output-dir=" + dir.path()};
+    const QStringList earlier{QStringLiteral("--text=汉字"), QStringLiteral("--quiet")};
+    QCOMPARE(run_kit(cjk + earlier).exit_code, 0);
+    const QMap<QString, QByteArray> before = folder_contents(dir.path());
+
+    // The whole face: 73 slices, seconds of work after the first.
+    QProcess kit;
+    kit.setReadChannel(QProcess::StandardError);
+    kit.start(kKitTool, cjk + QStringList{QStringLiteral("--progress")});
+    QVERIFY(kit.waitForStarted());
+    QByteArray err;
+    while (!err.contains("glyphkiln-kit: progress ") && kit.waitForReadyRead(120'000))
+      err += kit.readAllStandardError();
+    QVERIFY2(err.contains("glyphkiln-kit: progress "), err.constData());
+    QCOMPARE(::kill(static_cast<pid_t>(kit.processId()), signal), 0);
+    QVERIFY(kit.waitForFinished(120'000));
+    err += kit.readAllStandardError();
+
+    QCOMPARE(kit.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kit.exitCode(), 3);
+    QVERIFY2(err.contains("glyphkiln-kit: interrupted"), err.constData());
+    for (const QByteArray& line : err.trimmed().split('\n'))
+      QVERIFY2(line.startsWith("glyphkiln-kit: "), line.constData());
+    const QMap<QString, QByteArray> after = folder_contents(dir.path());
+    QCOMPARE(after.keys(), before.keys());
+    QVERIFY(after == before);
+  }
+
+  // The Web tab's command line: a font whose file name starts with '-' is
+  // a font, also given relative to the kit's working folder.
+  void font_named_like_an_option_is_a_font_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("-x.ttf") << QStringLiteral("-x.ttf");
+    QTest::newRow("--x.ttf, like an unknown option") << QStringLiteral("--x.ttf");
+    QTest::newRow("--quiet, like an option of the kit") << QStringLiteral("--quiet");
+  }
+  void font_named_like_an_option_is_a_font() {
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(kDejaVuSans, dir.filePath(name)));
+    WebKitRequest request;
+    request.fonts = {name};
+    request.slicing = QStringLiteral("none");
+    request.display = QStringLiteral("swap");
+    request.output_dir = dir.filePath("kit");
+    QProcess kit;
+    kit.setWorkingDirectory(dir.path());
+    kit.start(kKitTool, kit_arguments(request));
+    QVERIFY(kit.waitForFinished(300'000));
+    QVERIFY2(kit.exitCode() == 0, kit.readAllStandardError().constData());
+    QCOMPARE(QDir(request.output_dir).entryList({QStringLiteral("*.css")}, QDir::Files).size(), 1);
   }
 
   void bad_input_gets_a_sentence_and_no_css_data() {

@@ -117,7 +117,7 @@ std::vector<FamilyFont> family_fonts(const FontSource& chosen, const Font& chose
 }
 
 QStringList kit_arguments(const WebKitRequest& request) {
-  QStringList arguments = request.fonts;
+  QStringList arguments;
   arguments << QStringLiteral("--output-dir=") + request.output_dir
             << kit_slicing_argument(request.slicing)
             << (request.woff ? QStringLiteral("--formats=woff2,woff")
@@ -128,6 +128,8 @@ QStringList kit_arguments(const WebKitRequest& request) {
   if (request.face) arguments << QStringLiteral("--face-index=%1").arg(*request.face);
   // Lines, not a terminal's rewritten line: the window reads them from a pipe.
   arguments << QStringLiteral("--progress");
+  // The fonts after "--": a file name that starts with '-' is a font.
+  arguments << QStringLiteral("--") << request.fonts;
   return arguments;
 }
 

@@ -43,7 +43,8 @@ struct WebKitRequest {
   QString output_dir;
 };
 
-// glyphkiln-kit's arguments for `request`, with --progress.
+// glyphkiln-kit's arguments for `request`, with --progress, the fonts last
+// after "--".
 QStringList kit_arguments(const WebKitRequest& request);
 
 // glyphkiln-kit beside the program's executable, else on PATH; empty when

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QString>
 #include <QStringDecoder>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -17,6 +16,7 @@
 #include "character_input.h"
 #include "container.h"
 #include "data_size.h"
+#include "standard_error_filter.h"
 #include "web_kit.h"
 
 namespace glyphkiln::kit {
@@ -81,26 +81,12 @@ volatile std::sig_atomic_t g_interrupted = 0;
 
 void on_signal(int) { g_interrupted = 1; }
 
-// Where our own messages go. The WOFF2 library writes a line of its own to
-// standard error for every font it encodes, hundreds for a CJK kit, which
-// would bury the progress and the warnings; while the kit is made, the
-// process's standard error points elsewhere and ours goes here.
+// Where our own messages go: past the filter of the WOFF2 library's lines
+// (standard_error_filter.h) while the kit is made.
 FILE* g_messages = stderr;
 
 void complain(const std::string& reason) {
   std::fprintf(g_messages, "glyphkiln-kit: %s\n", reason.c_str());
-}
-
-// Standard error to the null device for the library; ours to a copy of it.
-void quiet_the_library() {
-  const int copy = dup(STDERR_FILENO);
-  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (copy < 0 || null < 0) return;
-  FILE* messages = fdopen(copy, "w");
-  if (!messages || dup2(null, STDERR_FILENO) < 0) return;
-  close(null);
-  setvbuf(messages, nullptr, _IONBF, 0);
-  g_messages = messages;
 }
 
 struct Request {
@@ -265,8 +251,7 @@ void print_summary(const KitResult& result, const QString& folder) {
 int make_kit(const Request& request) {
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
-  const bool terminal = isatty(STDERR_FILENO) != 0;
-  quiet_the_library();
+  const bool terminal = isatty(fileno(g_messages)) != 0;
   const bool show_progress = !request.quiet && (terminal || request.progress_lines);
   const auto progress = [&](const KitProgress& step) {
     if (show_progress) {
@@ -300,7 +285,11 @@ int make_kit(const Request& request) {
 int run(const std::vector<std::string>& arguments) {
   const Parsed parsed = parse(arguments);
   if (!parsed.request) return parsed.exit_code;
-  return make_kit(*parsed.request);
+  const StandardErrorFilter filter;
+  g_messages = filter.messages();
+  const int exit_code = make_kit(*parsed.request);
+  g_messages = stderr;
+  return exit_code;
 }
 
 }  // namespace glyphkiln::kit
