@@ -109,18 +109,6 @@ QStringList css_urls(const QString& folder) {
       QVERIFY2(QFileInfo::exists((folder) + QLatin1Char('/') + url), qPrintable(url)); \
   } while (false)
 
-// Every file under `folder` with its bytes.
-QMap<QString, QByteArray> folder_contents(const QString& folder) {
-  QMap<QString, QByteArray> contents;
-  QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
-  while (files.hasNext()) {
-    QFile file(files.next());
-    contents.insert(QDir(folder).relativeFilePath(file.fileName()),
-                    file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable"));
-  }
-  return contents;
-}
-
 // What a child process writes to `fd` until every writer has closed it.
 QByteArray read_to_end(int fd) {
   QByteArray bytes;
