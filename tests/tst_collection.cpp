@@ -143,7 +143,7 @@ void TestCollection::every_face_opens_as_the_font_it_was_made_of() {
     QCOMPARE((*opened)->face_index(), std::optional<std::uint32_t>(face));
     QCOMPARE((*opened)->glyph_names(), (*alone)->glyph_names());
     QVERIFY((*opened)->unicode_map() == (*alone)->unicode_map());
-    QCOMPARE((*opened)->names().size(), (*alone)->names().size());
+    QCOMPARE((*opened)->names().entries().size(), (*alone)->names().entries().size());
     std::string path_data, alone_data;
     (*opened)->append_path_data(1, path_data);
     (*alone)->append_path_data(1, alone_data);

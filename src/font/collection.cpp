@@ -49,9 +49,9 @@ Result<SfntDirectory> read_directory(const PieceReader& file, std::size_t offset
   return SfntDirectory::parse_alone(*directory, file.size());
 }
 
-std::u16string preferred_text(const std::vector<NameRecord>& records, std::uint16_t name_id) {
-  const NameRecord* record = preferred_name(records, name_id);
-  return record != nullptr ? record->text : std::u16string();
+std::u16string preferred_text(const NameTable& names, std::uint16_t name_id) {
+  const std::optional<NameRecord> record = preferred_name(names, name_id);
+  return record ? record->text : std::u16string();
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ FaceNames read_face_names(const PieceReader& file, const SfntDirectory& face) {
   const Result<ByteBuffer> name =
       file.read(entry->offset, std::min<std::size_t>(entry->length, kNameReach));
   if (!name) return {};
-  const Result<std::vector<NameRecord>> records = read_name(*name);
+  const Result<NameTable> records = NameTable::read(*name);
   if (!records) return {};
   return {preferred_text(*records, kFullNameId), preferred_text(*records, kPostScriptNameId)};
 }

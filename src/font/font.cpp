@@ -112,7 +112,7 @@ Status Font::load() {
     if (auto map = read_cmap(*cmap, glyph_count_)) unicode_map_ = std::move(map).value();
   }
   if (const auto name = table(tag("name"))) {
-    if (auto records = read_name(*name)) names_ = std::move(records).value();
+    if (auto records = NameTable::read(*name)) names_ = std::move(records).value();
   }
   if (const auto os2 = table(tag("OS/2"))) {
     if (auto metrics = read_os2(*os2)) os2_ = *metrics;
@@ -128,13 +128,15 @@ std::uint32_t Font::units_per_em() const {
   return hb_face_get_upem(hb_face_);
 }
 
-const NameRecord* Font::find_name(std::uint16_t name_id, std::uint16_t platform_id,
-                                  std::uint16_t encoding_id) const {
-  const auto found = std::find_if(names_.begin(), names_.end(), [&](const NameRecord& record) {
-    return record.name_id == name_id && record.platform_id == platform_id &&
-           record.encoding_id == encoding_id;
+std::optional<NameRecord> Font::find_name(std::uint16_t name_id, std::uint16_t platform_id,
+                                          std::uint16_t encoding_id) const {
+  const std::vector<NameEntry>& entries = names_.entries();
+  const auto found = std::find_if(entries.begin(), entries.end(), [&](const NameEntry& entry) {
+    return entry.name_id == name_id && entry.platform_id == platform_id &&
+           entry.encoding_id == encoding_id;
   });
-  return found == names_.end() ? nullptr : &*found;
+  if (found == entries.end()) return std::nullopt;
+  return names_.record(*found);
 }
 
 std::vector<char32_t> Font::lowest_code_points() const {

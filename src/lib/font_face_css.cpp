@@ -76,8 +76,8 @@ QString style_of(const std::optional<Axis>& slant, bool default_instance, bool i
   return oblique ? QStringLiteral("oblique") : QStringLiteral("normal");
 }
 
-QString name_text(const std::vector<NameRecord>& names, std::uint16_t name_id) {
-  const NameRecord* record = preferred_name(names, name_id);
+QString name_text(const NameTable& names, std::uint16_t name_id) {
+  const std::optional<NameRecord> record = preferred_name(names, name_id);
   return record ? QString::fromStdU16String(record->text).trimmed() : QString();
 }
 
@@ -85,9 +85,9 @@ QString name_text(const std::vector<NameRecord>& names, std::uint16_t name_id) {
 
 Result<FontFaceDescriptors> font_face_descriptors(Bytes sfnt, const SfntDirectory& directory,
                                                   bool default_instance) {
-  std::vector<NameRecord> names;
+  NameTable names;
   if (auto name = directory.table(sfnt, tag("name"))) {
-    if (auto records = read_name(*name)) names = std::move(*records);
+    if (auto records = NameTable::read(*name)) names = std::move(records).value();
   }
   FontFaceDescriptors descriptors;
   descriptors.family = name_text(names, kTypographicFamilyNameId);

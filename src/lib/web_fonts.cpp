@@ -20,9 +20,9 @@ constexpr std::uint16_t kTypographicSubfamilyNameId = 17;
 
 // A face's style as people name it: its typographic subfamily, else its
 // subfamily, else what the descriptors say.
-QString style_name(const Font& font, const FontFaceDescriptors& descriptors) {
+QString style_name(const NameTable& names, const FontFaceDescriptors& descriptors) {
   for (std::uint16_t id : {kTypographicSubfamilyNameId, kSubfamilyNameId}) {
-    if (const NameRecord* name = preferred_name(font.names(), id)) {
+    if (const std::optional<NameRecord> name = preferred_name(names, id)) {
       const QString text = QString::fromStdU16String(name->text).simplified();
       if (!text.isEmpty()) return text;
     }
@@ -67,7 +67,7 @@ std::optional<Candidate> candidate(const QString& path, std::optional<std::uint3
   if (!font) return std::nullopt;
   auto descriptors = font_face_descriptors((*font)->sfnt(), (*font)->directory());
   if (!descriptors || descriptors->family != family) return std::nullopt;
-  return Candidate{{path, style_name(**font, *descriptors), false},
+  return Candidate{{path, style_name((*font)->names(), *descriptors), false},
                    face_key(*descriptors),
                    container_rank(file->container())};
 }
@@ -80,7 +80,7 @@ QString kit_slicing_argument(const QString& slicing) {
 
 std::vector<FamilyFont> family_fonts(const FontSource& chosen, const Font& chosen_font) {
   auto descriptors = font_face_descriptors(chosen_font.sfnt(), chosen_font.directory());
-  const QString style = descriptors ? style_name(chosen_font, *descriptors) : QString();
+  const QString style = descriptors ? style_name(chosen_font.names(), *descriptors) : QString();
   std::vector<FamilyFont> fonts{{chosen.path, style, true}};
   if (!descriptors) return fonts;
 
