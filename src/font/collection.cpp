@@ -108,9 +108,13 @@ Result<std::uint32_t> pick_face(std::optional<std::uint32_t> face, std::size_t f
 }
 
 Result<ByteBuffer> extract_face(const PieceReader& file, const SfntDirectory& face,
-                                Checksums checksums) {
+                                Checksums checksums, std::span<const std::uint32_t> only) {
   // Both in tag order, so that stored[i] and placed[i] are the same table.
   std::vector<TableEntry> stored = face.entries();
+  if (!only.empty())
+    std::erase_if(stored, [&](const TableEntry& entry) {
+      return std::find(only.begin(), only.end(), entry.tag) == only.end();
+    });
   std::stable_sort(stored.begin(), stored.end(),
                    [](const TableEntry& a, const TableEntry& b) { return a.tag < b.tag; });
   std::vector<TableEntry> placed = stored;

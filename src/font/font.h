@@ -102,6 +102,14 @@ class Font {
   HheaMetrics hhea_;
 };
 
+// What Font::open asks of a font beyond its table directory: an 'hhea'
+// table, an 'hmtx' table as long as 'hhea' says, and glyphs (as HarfBuzz
+// counts them from 'maxp'). Of those tables `sfnt` needs to hold 'hhea' and
+// 'maxp' alone: 'hmtx' is judged by `hmtx_length` (none: no 'hmtx'), so a
+// face can be judged from its small tables (read_face_tables).
+Status check_metrics(Bytes sfnt, const SfntDirectory& directory,
+                     std::optional<std::size_t> hmtx_length);
+
 // A glyph of an open font; keeps the font alive.
 struct GlyphHandle {
   FontPtr font;

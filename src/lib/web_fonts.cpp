@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "font_face_css.h"
@@ -56,20 +57,27 @@ struct Candidate {
   int rank = 0;
 };
 
+// The tables font_face_descriptors reads.
+constexpr std::array<std::uint32_t, 4> kDescriptorTables{tag("name"), tag("OS/2"), tag("head"),
+                                                         tag("fvar")};
+
 // The face of `path` the kit would take with `face`, when it is one of
-// `family`; nothing for a file of another kind or family.
+// `family`; nothing for a file of another kind or family. Its few small
+// tables are read, not the face: the folder of fonts-noto-cjk holds four
+// collections of 16 MB faces.
 std::optional<Candidate> candidate(const QString& path, std::optional<std::uint32_t> face,
                                    const QString& family) {
-  Result<FontFile> file = FontFile::read(path);
-  if (!file || file->is_collection() != face.has_value()) return std::nullopt;
-  if (face && *face >= file->face_count()) return std::nullopt;
-  Result<FontPtr> font = file->open(face);
-  if (!font) return std::nullopt;
-  auto descriptors = font_face_descriptors((*font)->sfnt(), (*font)->directory());
+  const Result<FaceTables> tables = read_face_tables(path, face, kDescriptorTables);
+  if (!tables || tables->collection != face.has_value()) return std::nullopt;
+  auto descriptors = font_face_descriptors(tables->sfnt, tables->directory);
   if (!descriptors || descriptors->family != family) return std::nullopt;
-  return Candidate{{path, style_name((*font)->names(), *descriptors), false},
+  NameTable names;
+  if (const auto name = tables->directory.table(tables->sfnt, tag("name"))) {
+    if (auto read = NameTable::read(*name)) names = std::move(read).value();
+  }
+  return Candidate{{path, style_name(names, *descriptors), false},
                    face_key(*descriptors),
-                   container_rank(file->container())};
+                   container_rank(tables->container)};
 }
 
 QString kit_slicing_argument(const QString& slicing) {
