@@ -25,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case 1:
-      (void)read_name(table);
+      if (const Result<NameTable> names = NameTable::read(table)) {
+        // Every record asked for: the text decoded stays within its bound.
+        for (const NameEntry& entry : names->entries()) (void)names->record(entry);
+        if (names->decoded_bytes() > 2 * table.size()) __builtin_trap();
+      }
       break;
     case 2:
       (void)read_os2(table);

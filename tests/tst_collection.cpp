@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "collection.h"
+#include "container.h"
 #include "font_builder.h"
 #include "font_file.h"
 
@@ -98,6 +99,8 @@ class TestCollection : public QObject {
   void damaged_collection_is_refused_in_one_sentence();
   void woff2_collection_faces_read_as_fonttools_reads_them_data();
   void woff2_collection_faces_read_as_fonttools_reads_them();
+  void small_tables_are_read_as_the_opened_face_holds_them_data();
+  void small_tables_are_read_as_the_opened_face_holds_them();
 
  private:
   QTemporaryDir dir_;
@@ -143,7 +146,7 @@ void TestCollection::every_face_opens_as_the_font_it_was_made_of() {
     QCOMPARE((*opened)->face_index(), std::optional<std::uint32_t>(face));
     QCOMPARE((*opened)->glyph_names(), (*alone)->glyph_names());
     QVERIFY((*opened)->unicode_map() == (*alone)->unicode_map());
-    QCOMPARE((*opened)->names().size(), (*alone)->names().size());
+    QCOMPARE((*opened)->names().entries().size(), (*alone)->names().entries().size());
     std::string path_data, alone_data;
     (*opened)->append_path_data(1, path_data);
     (*alone)->append_path_data(1, alone_data);
@@ -300,6 +303,56 @@ void TestCollection::woff2_collection_faces_read_as_fonttools_reads_them() {
     for (const char* fact : {"glyph_order", "cmap", "hmtx", "outlines", "names"})
       QCOMPARE(ours[QLatin1String(fact)], reference[QLatin1String(fact)]);
   }
+}
+
+void TestCollection::small_tables_are_read_as_the_opened_face_holds_them_data() {
+  QTest::addColumn<QByteArray>("file");
+  QTest::addColumn<QString>("suffix");
+  QTest::addColumn<int>("face");  // -1: none given
+  const auto bytes = [](const ByteBuffer& buffer) {
+    return QByteArray(reinterpret_cast<const char*>(buffer.data()),
+                      static_cast<qsizetype>(buffer.size()));
+  };
+  FontSpec short_hmtx = simple_font({{U'A', "A"}});
+  short_hmtx.extra_tables.push_back({tag("hmtx"), ByteBuffer(2)});
+  QTest::newRow("the second face of a collection") << bytes(pair_) << "ttc" << 1;
+  QTest::newRow("a single font") << bytes(regular_) << "ttf" << -1;
+  QTest::newRow("a WOFF") << bytes(encode_woff(regular_).value()) << "woff" << -1;
+  QTest::newRow("a WOFF2") << bytes(encode_woff2(regular_, 1).value()) << "woff2" << -1;
+  QTest::newRow("a collection with no face chosen is refused as opening it is")
+      << bytes(pair_) << "ttc" << -1;
+  QTest::newRow("a face beyond the last is refused as opening it is")
+      << bytes(pair_) << "ttc" << 2;
+  QTest::newRow("an 'hmtx' shorter than 'hhea' says is refused as opening it is")
+      << bytes(build_font(short_hmtx)) << "ttf" << -1;
+}
+
+// The names and styles of many fonts are told from 'name', 'OS/2' and a few
+// more small tables, read without the rest of the face: each is the opened
+// face's own, and a font that does not open is refused in the same words.
+void TestCollection::small_tables_are_read_as_the_opened_face_holds_them() {
+  QFETCH(QByteArray, file);
+  QFETCH(QString, suffix);
+  QFETCH(int, face);
+  const QString path = dir_.filePath(QStringLiteral("small-tables.") + suffix);
+  QVERIFY(write_file(path, Bytes(reinterpret_cast<const std::uint8_t*>(file.constData()),
+                                 static_cast<std::size_t>(file.size())))
+              .ok());
+  const std::optional<std::uint32_t> index =
+      face >= 0 ? std::optional<std::uint32_t>(face) : std::nullopt;
+  const std::array<std::uint32_t, 2> tags{tag("name"), tag("OS/2")};
+  const Result<FaceTables> tables = read_face_tables(path, index, tags);
+  const Result<FontPtr> opened = Font::open({path, index});
+  QCOMPARE(QString::fromStdString(tables.reason()), QString::fromStdString(opened.reason()));
+  if (!opened) return;
+  for (std::uint32_t wanted : tags) {
+    const auto read = tables->directory.table(tables->sfnt, wanted);
+    const auto held = (*opened)->table(wanted);
+    QVERIFY(read && held && std::equal(read->begin(), read->end(), held->begin(), held->end()));
+  }
+  QVERIFY(!tables->directory.has(tag("glyf")));
+  QCOMPARE(tables->collection, suffix == QStringLiteral("ttc"));
+  QVERIFY(tables->container == (*opened)->container());
 }
 
 QTEST_GUILESS_MAIN(TestCollection)

@@ -110,6 +110,8 @@ class TestFont : public QObject {
   void name_records_data();
   void name_records();
   void name_record_outside_the_table_is_dropped();
+  void name_strings_are_decoded_once_each_data();
+  void name_strings_are_decoded_once_each();
   void os2_metrics_data();
   void os2_metrics();
   void hhea_metrics_are_read();
@@ -353,10 +355,10 @@ void TestFont::name_records() {
   QFETCH(QString, expected);
   const FontPtr opened = open(font);
   QVERIFY(opened);
-  const NameRecord* record =
+  const std::optional<NameRecord> record =
       opened->find_name(static_cast<std::uint16_t>(name_id), static_cast<std::uint16_t>(platform),
                         static_cast<std::uint16_t>(encoding));
-  QCOMPARE(record != nullptr, found);
+  QCOMPARE(record.has_value(), found);
   if (record) QCOMPARE(QString::fromStdU16String(record->text), expected);
 }
 
@@ -370,10 +372,48 @@ void TestFont::name_record_outside_the_table_is_dropped() {
   u16s({3, 1, 0x409, 1, 2, 0});
   u16s({3, 1, 0x409, 2, 16, 4});
   u16s({u'O', u'K', 0});
-  const auto records = read_name(name.buffer());
+  const auto records = NameTable::read(name.buffer());
   QVERIFY2(records.ok(), records.reason().c_str());
-  QCOMPARE(records->size(), std::size_t{1});
-  QCOMPARE(QString::fromStdU16String(records->front().text), QStringLiteral("O"));
+  QCOMPARE(records->entries().size(), std::size_t{1});
+  QCOMPARE(QString::fromStdU16String(records->record(records->entries().front()).text),
+           QStringLiteral("O"));
+}
+
+void TestFont::name_strings_are_decoded_once_each_data() {
+  QTest::addColumn<QList<int>>("platforms");  // one record each, all naming "Family"
+  QTest::addColumn<QStringList>("texts");
+  QTest::addColumn<int>("decoded_bytes");
+  // As tools that pool equal strings write them: the string is decoded
+  // once, so every record keeps its text whatever the table's size.
+  QTest::newRow("300 Windows records of one string decode it once")
+      << QList<int>(300, 3) << QStringList(300, QStringLiteral("Family")) << 12;
+  QTest::newRow("a Mac and a Windows record of the same bytes read them each their way")
+      << QList<int>{1, 3} << QStringList{QStringLiteral("_F_a_m_i_l_y"), QStringLiteral("Family")}
+      << 24 + 12;
+}
+
+void TestFont::name_strings_are_decoded_once_each() {
+  QFETCH(QList<int>, platforms);
+  QFETCH(QStringList, texts);
+  QFETCH(int, decoded_bytes);
+  Writer name;
+  name.u16(0);
+  name.u16(static_cast<std::uint16_t>(platforms.size()));
+  name.u16(static_cast<std::uint16_t>(6 + 12 * platforms.size()));
+  for (int platform : platforms) {
+    for (int field : {platform, platform == 3 ? 1 : 0, platform == 3 ? 0x409 : 0, 1, 12, 0})
+      name.u16(static_cast<std::uint16_t>(field));
+  }
+  for (char16_t c : std::u16string_view(u"Family")) name.u16(c);
+  const auto table = NameTable::read(name.buffer());
+  QVERIFY2(table.ok(), table.reason().c_str());
+  QStringList read;
+  for (const NameEntry& entry : table->entries()) {
+    QString text = QString::fromStdU16String(table->record(entry).text);
+    read << text.replace(QChar(0), QLatin1Char('_'));  // Mac bytes, each a unit
+  }
+  QCOMPARE(read, texts);
+  QCOMPARE(table->decoded_bytes(), static_cast<std::size_t>(decoded_bytes));
 }
 
 void TestFont::os2_metrics_data() {

@@ -17,8 +17,12 @@
 #include "container.h"
 #include "dialog_driver.h"
 #include "fake_opener.h"
+#include "font_face_css.h"
+#include "font_file.h"
+#include "get_font_info.h"
 #include "hostile_files.h"
 #include "main_window.h"
+#include "sub_font.h"
 
 using namespace glyphkiln;
 using namespace glyphkiln::test;
@@ -30,6 +34,8 @@ class TestHostile : public QObject {
   void initTestCase();
   void every_step_ends_in_a_result_or_one_message_data();
   void every_step_ends_in_a_result_or_one_message();
+  void names_decoded_stay_within_twice_their_table_data();
+  void names_decoded_stay_within_twice_their_table();
   void cleanupTestCase();
 
  private:
@@ -141,6 +147,41 @@ void TestHostile::every_step_ends_in_a_result_or_one_message() {
     }));
   }
   QVERIFY(at_most_one_message("Base64", [&](DialogDriver&) { window.onGetBase64(); }));
+}
+
+void TestHostile::names_decoded_stay_within_twice_their_table_data() {
+  QTest::addColumn<bool>("every_record");
+  QTest::newRow("face listed, opened, summed up and described") << false;
+  QTest::newRow("every record of the face asked for") << true;
+}
+
+// The second face's 'name' table of 16,000 records, each a 64 KB string over
+// the same 192 KB: the face is read as the window reads it (its collection's
+// faces listed, the face opened, its summary, descriptors and file name).
+void TestHostile::names_decoded_stay_within_twice_their_table() {
+  QFETCH(bool, every_record);
+  QTemporaryDir work;
+  const QString path = work.filePath(QStringLiteral("names.ttc"));
+  QVERIFY(write_file(path, overlapping_names_collection()).ok());
+
+  const Result<FontFile> file = FontFile::read(path);
+  QVERIFY(file.ok());
+  for (std::uint32_t face = 0; face < file->face_count(); ++face) (void)file->face_names(face);
+  const Result<FontPtr> font = file->open(1);
+  QVERIFY(font.ok());
+  (void)get_font_info(**font);
+  QVERIFY(font_face_descriptors((*font)->sfnt(), (*font)->directory()).ok());
+  (void)face_file_stem(**font, path);
+  if (every_record) {
+    for (const NameEntry& entry : (*font)->names().entries()) (void)(*font)->names().record(entry);
+  }
+
+  const std::size_t table_size = (*font)->table(tag("name"))->size();
+  const std::size_t decoded = (*font)->names().decoded_bytes();
+  QVERIFY2(decoded <= 2 * table_size,
+           qPrintable(QStringLiteral("%1 bytes of text from a table of %2")
+                          .arg(decoded)
+                          .arg(table_size)));
 }
 
 QTEST_MAIN(TestHostile)

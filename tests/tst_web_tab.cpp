@@ -219,6 +219,8 @@ class TestWebTab : public QObject {
   void plan_has_the_slices_the_kit_makes_data();
   void plan_has_the_slices_the_kit_makes();
   void family_list_holds_each_style_of_the_family_once();
+  void family_scan_reads_the_small_tables_only_data();
+  void family_scan_reads_the_small_tables_only();
   void kit_from_the_window_is_the_commands_kit();
   void kit_failure_is_told_once_data();
   void kit_failure_is_told_once();
@@ -401,6 +403,65 @@ void TestWebTab::family_list_holds_each_style_of_the_family_once() {
                                   "Book — DejaVuSans.ttf [ ]"}));
   QCOMPARE(find<QLineEdit>("web_family")->text(), QStringLiteral("DejaVu Sans"));
   QCOMPARE(dialogs_->message_texts(), QStringList{});
+}
+
+namespace {
+
+// What this process has read through system calls so far ("rchar").
+qint64 bytes_read() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray text = io.readAll();
+  const QRegularExpressionMatch match =
+      QRegularExpression(QStringLiteral("rchar: (\\d+)")).match(QString::fromLatin1(text));
+  return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+}  // namespace
+
+// The family looked for among the installed fonts where they are: the names
+// and styles of the other fonts take their small tables, a few kilobytes of
+// each, where the whole of every face is megabytes.
+void TestWebTab::family_scan_reads_the_small_tables_only_data() {
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<int>("face");
+  QTest::addColumn<QStringList>("styles");
+  QTest::newRow("the same face of three other CJK collections")
+      << kNotoCjk.path() << kNotoSansCjkSc
+      << QStringList{"Regular — NotoSansCJK-Regular.ttc", "Bold — NotoSansCJK-Bold.ttc"};
+  QTest::newRow("twenty-one other single fonts")
+      << glyphkiln::test::kDejaVuSans.path() << -1
+      << QStringList{"Book — DejaVuSans.ttf", "Bold — DejaVuSans-Bold.ttf",
+                     "Bold Oblique — DejaVuSans-BoldOblique.ttf",
+                     "ExtraLight — DejaVuSans-ExtraLight.ttf", "Oblique — DejaVuSans-Oblique.ttf",
+                     "Condensed Bold — DejaVuSansCondensed-Bold.ttf",
+                     "Condensed Bold Oblique — DejaVuSansCondensed-BoldOblique.ttf",
+                     "Condensed Oblique — DejaVuSansCondensed-Oblique.ttf",
+                     "Condensed — DejaVuSansCondensed.ttf"};
+}
+
+void TestWebTab::family_scan_reads_the_small_tables_only() {
+  QFETCH(QString, path);
+  QFETCH(int, face);
+  QFETCH(QStringList, styles);
+  const glyphkiln::FontSource source(
+      path, face >= 0 ? std::optional<std::uint32_t>(face) : std::nullopt);
+  const auto font = glyphkiln::Font::open(source);
+  QVERIFY2(font, font.reason().c_str());
+  qint64 others = 0;
+  const QFileInfo chosen(path);
+  for (const QFileInfo& info : chosen.dir().entryInfoList(QDir::Files))
+    if (info.fileName() != chosen.fileName()) others += info.size();
+
+  const qint64 before = bytes_read();
+  const std::vector<glyphkiln::FamilyFont> found = glyphkiln::family_fonts(source, **font);
+  const qint64 read = bytes_read() - before;
+  QStringList listed;
+  for (const glyphkiln::FamilyFont& family_font : found)
+    listed << family_font.style + QStringLiteral(" — ") + QFileInfo(family_font.path).fileName();
+  QCOMPARE(listed, styles);
+  QVERIFY2(before >= 0 && read < others / 4,
+           qPrintable(QStringLiteral("%1 bytes read of %2").arg(read).arg(others)));
 }
 
 void TestWebTab::kit_from_the_window_is_the_commands_kit() {

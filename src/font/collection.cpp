@@ -49,9 +49,9 @@ Result<SfntDirectory> read_directory(const PieceReader& file, std::size_t offset
   return SfntDirectory::parse_alone(*directory, file.size());
 }
 
-std::u16string preferred_text(const std::vector<NameRecord>& records, std::uint16_t name_id) {
-  const NameRecord* record = preferred_name(records, name_id);
-  return record != nullptr ? record->text : std::u16string();
+std::u16string preferred_text(const NameTable& names, std::uint16_t name_id) {
+  const std::optional<NameRecord> record = preferred_name(names, name_id);
+  return record ? record->text : std::u16string();
 }
 
 }  // namespace
@@ -108,9 +108,13 @@ Result<std::uint32_t> pick_face(std::optional<std::uint32_t> face, std::size_t f
 }
 
 Result<ByteBuffer> extract_face(const PieceReader& file, const SfntDirectory& face,
-                                Checksums checksums) {
+                                Checksums checksums, std::span<const std::uint32_t> only) {
   // Both in tag order, so that stored[i] and placed[i] are the same table.
   std::vector<TableEntry> stored = face.entries();
+  if (!only.empty())
+    std::erase_if(stored, [&](const TableEntry& entry) {
+      return std::find(only.begin(), only.end(), entry.tag) == only.end();
+    });
   std::stable_sort(stored.begin(), stored.end(),
                    [](const TableEntry& a, const TableEntry& b) { return a.tag < b.tag; });
   std::vector<TableEntry> placed = stored;
@@ -140,7 +144,7 @@ FaceNames read_face_names(const PieceReader& file, const SfntDirectory& face) {
   const Result<ByteBuffer> name =
       file.read(entry->offset, std::min<std::size_t>(entry->length, kNameReach));
   if (!name) return {};
-  const Result<std::vector<NameRecord>> records = read_name(*name);
+  const Result<NameTable> records = NameTable::read(*name);
   if (!records) return {};
   return {preferred_text(*records, kFullNameId), preferred_text(*records, kPostScriptNameId)};
 }

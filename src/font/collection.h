@@ -80,10 +80,11 @@ Result<std::uint32_t> pick_face(std::optional<std::uint32_t> face, std::size_t f
 // The face as a font of its own, its tables (shared or not) read straight
 // into a new sfnt. With fresh checksums the result is a file to write;
 // without, the checksums stay as the collection stores them, which is all a
-// font opened for reading needs and saves a pass over its megabytes.
+// font opened for reading needs and saves a pass over its megabytes. With
+// `only`, the tables of those tags alone (those the face has).
 enum class Checksums { AsStored, Fresh };
 Result<ByteBuffer> extract_face(const PieceReader& file, const SfntDirectory& face,
-                                Checksums checksums);
+                                Checksums checksums, std::span<const std::uint32_t> only = {});
 
 // What a face calls itself: its full name (name ID 4) and PostScript name
 // (name ID 6), each empty when the face has none that can be read.

@@ -3,6 +3,8 @@
 // first bytes, unwrapping them to plain sfnt and wrapping sfnt again.
 
 #include <QString>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "byte_io.h"
@@ -47,7 +49,9 @@ struct PlainFile {
 // WOFF or WOFF2 decoded.
 Result<PlainFile> unwrap_file(ByteBuffer file);
 
-Result<ByteBuffer> decode_woff(Bytes file);
+// With `only`, the sfnt holds the tables of those tags alone (those the
+// font has), and only they are inflated; the whole file is checked as ever.
+Result<ByteBuffer> decode_woff(Bytes file, std::span<const std::uint32_t> only = {});
 Result<ByteBuffer> decode_woff2(Bytes file);
 
 // Brotli quality 11 is the standard's reference setting and gives the

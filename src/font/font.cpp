@@ -60,15 +60,22 @@ void make_unique(std::vector<std::string>& names) {
   }
 }
 
-Status check_hmtx(const SfntDirectory& directory, Bytes sfnt, const HheaMetrics& hhea) {
-  const auto hmtx = directory.table(sfnt, tag("hmtx"));
-  if (!hmtx) return Failure{"the font has no 'hmtx' table, so its glyphs have no widths"};
-  if (hhea.number_of_h_metrics == 0 || hmtx->size() / 4 < hhea.number_of_h_metrics)
+}  // namespace
+
+Status check_metrics(Bytes sfnt, const SfntDirectory& directory,
+                     std::optional<std::size_t> hmtx_length) {
+  const auto hhea_bytes = directory.table(sfnt, tag("hhea"));
+  if (!hhea_bytes) return Failure{"the font has no 'hhea' table, so its glyphs have no metrics"};
+  const Result<HheaMetrics> hhea = read_hhea(*hhea_bytes);
+  if (!hhea) return Failure{hhea.reason()};
+  if (!hmtx_length) return Failure{"the font has no 'hmtx' table, so its glyphs have no widths"};
+  if (hhea->number_of_h_metrics == 0 || *hmtx_length / 4 < hhea->number_of_h_metrics)
     return Failure{"the font's 'hmtx' table is shorter than its 'hhea' table says"};
+  const std::unique_ptr<hb_face_t, decltype(&hb_face_destroy)> face(make_face(sfnt),
+                                                                    hb_face_destroy);
+  if (hb_face_get_glyph_count(face.get()) == 0) return Failure{"the font has no glyphs"};
   return Done{};
 }
-
-}  // namespace
 
 Result<FontPtr> Font::open(const FontSource& source) {
   Result<FontFile> file = FontFile::read(source.path);
@@ -90,21 +97,20 @@ Font::~Font() {
 // The bytes and their directory are set by FontFile.
 Status Font::load() {
   const Bytes sfnt = *sfnt_;
-  const auto hhea_bytes = table(tag("hhea"));
-  if (!hhea_bytes) return Failure{"the font has no 'hhea' table, so its glyphs have no metrics"};
-  auto hhea = read_hhea(*hhea_bytes);
-  if (!hhea) return Failure{hhea.reason()};
-  hhea_ = *hhea;
-  if (Status hmtx = check_hmtx(directory_, sfnt, hhea_); !hmtx) return hmtx;
+  const auto hmtx = table(tag("hmtx"));
+  if (Status usable = check_metrics(sfnt, directory_,
+                                    hmtx ? std::optional(hmtx->size()) : std::nullopt);
+      !usable)
+    return usable;
+  hhea_ = read_hhea(*table(tag("hhea"))).value();
 
   hb_face_ = make_face(sfnt);
   hb_font_ = hb_font_create(hb_face_);
   hb_font_make_immutable(hb_font_);
   // 'maxp' stores the glyph count in 16 bits, so every per-glyph array (names,
   // table rows, lowest code point) is capped at 65,535 entries by the format
-  // itself, whatever a damaged 'maxp' claims.
+  // itself, whatever a damaged 'maxp' claims. check_metrics saw it above 0.
   glyph_count_ = hb_face_get_glyph_count(hb_face_);
-  if (glyph_count_ == 0) return Failure{"the font has no glyphs"};
 
   // A damaged optional table costs the user only what it holds: the font
   // still opens, as if the table were missing.
@@ -112,7 +118,7 @@ Status Font::load() {
     if (auto map = read_cmap(*cmap, glyph_count_)) unicode_map_ = std::move(map).value();
   }
   if (const auto name = table(tag("name"))) {
-    if (auto records = read_name(*name)) names_ = std::move(records).value();
+    if (auto records = NameTable::read(*name)) names_ = std::move(records).value();
   }
   if (const auto os2 = table(tag("OS/2"))) {
     if (auto metrics = read_os2(*os2)) os2_ = *metrics;
@@ -128,13 +134,15 @@ std::uint32_t Font::units_per_em() const {
   return hb_face_get_upem(hb_face_);
 }
 
-const NameRecord* Font::find_name(std::uint16_t name_id, std::uint16_t platform_id,
-                                  std::uint16_t encoding_id) const {
-  const auto found = std::find_if(names_.begin(), names_.end(), [&](const NameRecord& record) {
-    return record.name_id == name_id && record.platform_id == platform_id &&
-           record.encoding_id == encoding_id;
+std::optional<NameRecord> Font::find_name(std::uint16_t name_id, std::uint16_t platform_id,
+                                          std::uint16_t encoding_id) const {
+  const std::vector<NameEntry>& entries = names_.entries();
+  const auto found = std::find_if(entries.begin(), entries.end(), [&](const NameEntry& entry) {
+    return entry.name_id == name_id && entry.platform_id == platform_id &&
+           entry.encoding_id == encoding_id;
   });
-  return found == names_.end() ? nullptr : &*found;
+  if (found == entries.end()) return std::nullopt;
+  return names_.record(*found);
 }
 
 std::vector<char32_t> Font::lowest_code_points() const {

@@ -62,10 +62,12 @@ class Font {
   // kNoCodePoint where none does.
   static constexpr char32_t kNoCodePoint = 0xFFFFFFFF;
   std::vector<char32_t> lowest_code_points() const;
-  const std::vector<NameRecord>& names() const { return names_; }
+  // Read in place from the font's bytes; a record's text is decoded when
+  // asked for.
+  const NameTable& names() const { return names_; }
   // The first record with this name, platform and encoding ID, stored order.
-  const NameRecord* find_name(std::uint16_t name_id, std::uint16_t platform_id,
-                              std::uint16_t encoding_id) const;
+  std::optional<NameRecord> find_name(std::uint16_t name_id, std::uint16_t platform_id,
+                                      std::uint16_t encoding_id) const;
   const std::optional<Os2Metrics>& os2() const { return os2_; }
   const HheaMetrics& hhea() const { return hhea_; }
 
@@ -95,10 +97,18 @@ class Font {
   hb_font_t* hb_font_ = nullptr;
   std::uint32_t glyph_count_ = 0;
   UnicodeMap unicode_map_;
-  std::vector<NameRecord> names_;
+  NameTable names_;
   std::optional<Os2Metrics> os2_;
   HheaMetrics hhea_;
 };
+
+// What Font::open asks of a font beyond its table directory: an 'hhea'
+// table, an 'hmtx' table as long as 'hhea' says, and glyphs (as HarfBuzz
+// counts them from 'maxp'). Of those tables `sfnt` needs to hold 'hhea' and
+// 'maxp' alone: 'hmtx' is judged by `hmtx_length` (none: no 'hmtx'), so a
+// face can be judged from its small tables (read_face_tables).
+Status check_metrics(Bytes sfnt, const SfntDirectory& directory,
+                     std::optional<std::size_t> hmtx_length);
 
 // A glyph of an open font; keeps the font alive.
 struct GlyphHandle {

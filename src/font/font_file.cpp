@@ -151,4 +151,66 @@ Result<FontPtr> FontFile::make_font(std::shared_ptr<const ByteBuffer> sfnt, Sfnt
   return FontPtr(std::move(font));
 }
 
+namespace {
+
+// The tables check_metrics reads, beside those asked for.
+std::vector<std::uint32_t> with_metrics(std::span<const std::uint32_t> tags) {
+  std::vector<std::uint32_t> wanted(tags.begin(), tags.end());
+  wanted.push_back(tag("hhea"));
+  wanted.push_back(tag("maxp"));
+  return wanted;
+}
+
+// From a file whose tables lie in it as they are: a plain sfnt or a
+// collection, on disk or decoded.
+Result<FaceTables> tables_in_place(const PieceReader& file, Container container,
+                                   std::optional<std::uint32_t> face,
+                                   std::span<const std::uint32_t> tags) {
+  Result<std::vector<SfntDirectory>> faces = read_faces(file);
+  if (!faces) return Failure{faces.reason()};
+  FaceTables tables;
+  tables.container = container;
+  tables.collection = starts_as_collection(file);
+  const Result<std::uint32_t> index = pick_face(face, faces->size(), tables.collection);
+  if (!index) return Failure{index.reason()};
+  const SfntDirectory& chosen = (*faces)[*index];
+  Result<ByteBuffer> sfnt = extract_face(file, chosen, Checksums::AsStored, with_metrics(tags));
+  if (!sfnt) return Failure{sfnt.reason()};
+  tables.sfnt = std::move(sfnt).value();
+  Result<SfntDirectory> directory = SfntDirectory::parse(tables.sfnt);
+  if (!directory) return Failure{directory.reason()};
+  tables.directory = std::move(directory).value();
+  const TableEntry* hmtx = chosen.entry(tag("hmtx"));
+  const Status usable =
+      check_metrics(tables.sfnt, tables.directory,
+                    hmtx ? std::optional<std::size_t>(hmtx->length) : std::nullopt);
+  if (!usable) return Failure{usable.reason()};
+  return tables;
+}
+
+}  // namespace
+
+Result<FaceTables> read_face_tables(const QString& path, std::optional<std::uint32_t> face,
+                                    std::span<const std::uint32_t> tags) {
+  Result<std::shared_ptr<const FilePieces>> pieces = FilePieces::open(path);
+  if (!pieces) return Failure{pieces.reason()};
+  const Result<ByteBuffer> magic = (*pieces)->read(0, 4);
+  const FileKind kind = magic ? detect_kind(*magic) : FileKind::NotAFont;
+  if (kind == FileKind::Sfnt || kind == FileKind::Collection)
+    return tables_in_place(**pieces, Container::Sfnt, face, tags);
+  Result<ByteBuffer> bytes = (*pieces)->read(0, (*pieces)->size());
+  if (!bytes) return Failure{bytes.reason()};
+  if (kind == FileKind::Woff) {
+    // 'hmtx' too, for its length alone.
+    std::vector<std::uint32_t> wanted = with_metrics(tags);
+    wanted.push_back(tag("hmtx"));
+    const Result<ByteBuffer> sfnt = decode_woff(*bytes, wanted);
+    if (!sfnt) return Failure{sfnt.reason()};
+    return tables_in_place(MemoryPieces(*sfnt), Container::Woff, face, tags);
+  }
+  Result<PlainFile> plain = unwrap_file(std::move(bytes).value());
+  if (!plain) return Failure{plain.reason()};
+  return tables_in_place(MemoryPieces(plain->plain), plain->container, face, tags);
+}
+
 }  // namespace glyphkiln

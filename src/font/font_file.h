@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "byte_io.h"
@@ -56,5 +57,27 @@ class FontFile {
   Container container_ = Container::Sfnt;
   std::vector<SfntDirectory> faces_;
 };
+
+// A few tables of a font, or of a face of a collection, read from its file
+// with little else: the table directory, then those tables alone. Telling
+// fonts apart by their names and styles takes 'name', 'OS/2' and a few more
+// small tables, a few kilobytes of a face that can be 16 MB, as the Web tab
+// does for every font in a folder. WOFF 1.0 compresses each table on its
+// own, so only those are inflated (its whole file is read); WOFF 2.0 keeps
+// all its tables in one Brotli stream and rebuilds 'glyf' and 'loca' from
+// it, so a WOFF2 is decoded whole.
+struct FaceTables {
+  Container container = Container::Sfnt;
+  bool collection = false;  // whether the file is a collection
+  // A plain sfnt holding the tables asked for that the face has (and maybe
+  // others), and its directory.
+  ByteBuffer sfnt;
+  SfntDirectory directory;
+};
+// `face` is taken as FontFile::open takes it, and a face Font::open would
+// refuse for its metrics (check_metrics) is refused here too, from its
+// 'hhea' and 'maxp' tables and the length of its 'hmtx'.
+Result<FaceTables> read_face_tables(const QString& path, std::optional<std::uint32_t> face,
+                                    std::span<const std::uint32_t> tags);
 
 }  // namespace glyphkiln

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <tuple>
 
 namespace glyphkiln {
 namespace {
@@ -220,53 +223,88 @@ std::u16string decode_utf16be(Bytes bytes) {
   return text;
 }
 
-Result<std::vector<NameRecord>> read_name(Bytes name) {
+struct NameTable::Decoded {
+  // A string is its place, its length and whether it is UTF-16.
+  using Key = std::tuple<std::size_t, std::uint16_t, bool>;
+  std::mutex mutex;
+  std::map<Key, std::u16string> texts;
+  std::size_t bytes = 0;
+};
+
+NameTable::NameTable() : decoded_(std::make_unique<Decoded>()) {}
+NameTable::NameTable(NameTable&&) noexcept = default;
+NameTable& NameTable::operator=(NameTable&&) noexcept = default;
+NameTable::~NameTable() = default;
+
+Result<NameTable> NameTable::read(Bytes name) {
   Reader reader(name);
   std::uint16_t format = 0, count = 0, storage_offset = 0;
   if (!reader.read(format) || !reader.read(count) || !reader.read(storage_offset) ||
       std::size_t{count} * 12 > reader.remaining())
     return Failure{"the 'name' table is truncated"};
-  std::vector<NameRecord> records;
-  records.reserve(count);
+  NameTable table;
+  table.table_ = name;
+  table.entries_.reserve(count);
   for (std::uint16_t i = 0; i < count; ++i) {
-    NameRecord record;
-    std::uint16_t length = 0, offset = 0;
-    (void)(reader.read(record.platform_id) && reader.read(record.encoding_id) &&
-           reader.read(record.language_id) && reader.read(record.name_id) && reader.read(length) &&
-           reader.read(offset));
-    const auto bytes = slice(name, std::size_t{storage_offset} + offset, length);
-    if (!bytes) continue;
-    if (record.platform_id == 0 || record.platform_id == 3) {
-      record.text = decode_utf16be(*bytes);
-    } else {
-      record.text.assign(bytes->begin(), bytes->end());
-    }
-    records.push_back(std::move(record));
+    NameEntry entry;
+    std::uint16_t offset = 0;
+    (void)(reader.read(entry.platform_id) && reader.read(entry.encoding_id) &&
+           reader.read(entry.language_id) && reader.read(entry.name_id) &&
+           reader.read(entry.length) && reader.read(offset));
+    entry.offset = std::size_t{storage_offset} + offset;
+    if (lies_within(name.size(), entry.offset, entry.length)) table.entries_.push_back(entry);
   }
-  return records;
+  return table;
 }
 
-const NameRecord* preferred_name(const std::vector<NameRecord>& records, std::uint16_t name_id) {
+NameRecord NameTable::record(const NameEntry& entry) const {
+  NameRecord record{entry.platform_id, entry.encoding_id, entry.language_id, entry.name_id, {}};
+  const bool utf16 = entry.platform_id == 0 || entry.platform_id == 3;
+  const std::lock_guard lock(decoded_->mutex);
+  const Decoded::Key key{entry.offset, entry.length, utf16};
+  if (const auto kept = decoded_->texts.find(key); kept != decoded_->texts.end()) {
+    record.text = kept->second;
+    return record;
+  }
+  // What the string decodes to, in bytes, known before it is decoded.
+  const std::size_t cost = utf16 ? (entry.length + 1u) / 2 * 2 : 2u * entry.length;
+  if (cost > 2 * table_.size() - decoded_->bytes) return record;
+  const Bytes bytes = table_.subspan(entry.offset, entry.length);
+  std::u16string text = utf16 ? decode_utf16be(bytes) : std::u16string(bytes.begin(), bytes.end());
+  decoded_->bytes += cost;
+  record.text = decoded_->texts.emplace(key, std::move(text)).first->second;
+  return record;
+}
+
+std::size_t NameTable::decoded_bytes() const {
+  const std::lock_guard lock(decoded_->mutex);
+  return decoded_->bytes;
+}
+
+std::optional<NameRecord> preferred_name(const NameTable& names, std::uint16_t name_id) {
   constexpr std::uint16_t kUnicode = 0, kMac = 1, kWindows = 3, kUsEnglish = 0x409;
   // Lower is better; no rank means unreadable as text here.
-  const auto rank = [](const NameRecord& record) -> std::optional<int> {
-    if (record.platform_id == kWindows && (record.encoding_id == 1 || record.encoding_id == 10))
-      return record.language_id == kUsEnglish ? 0 : 1;
-    if (record.platform_id == kUnicode) return 2;
-    if (record.platform_id == kMac && record.encoding_id == 0 && record.language_id == 0) return 3;
+  const auto rank = [](const NameEntry& entry) -> std::optional<int> {
+    if (entry.platform_id == kWindows && (entry.encoding_id == 1 || entry.encoding_id == 10))
+      return entry.language_id == kUsEnglish ? 0 : 1;
+    if (entry.platform_id == kUnicode) return 2;
+    if (entry.platform_id == kMac && entry.encoding_id == 0 && entry.language_id == 0) return 3;
     return std::nullopt;
   };
-  const NameRecord* best = nullptr;
+  const NameEntry* best = nullptr;
   int best_rank = 4;
-  for (const NameRecord& record : records) {
-    if (record.name_id != name_id || record.text.empty()) continue;
-    const std::optional<int> ranked = rank(record);
+  // A string of one byte or more decodes to one unit or more: the length
+  // alone tells a record with text.
+  for (const NameEntry& entry : names.entries()) {
+    if (entry.name_id != name_id || entry.length == 0) continue;
+    const std::optional<int> ranked = rank(entry);
     if (ranked && *ranked < best_rank) {
-      best = &record;
+      best = &entry;
       best_rank = *ranked;
     }
   }
-  return best;
+  if (best == nullptr) return std::nullopt;
+  return names.record(*best);
 }
 
 Result<Os2Metrics> read_os2(Bytes os2) {

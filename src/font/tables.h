@@ -2,7 +2,9 @@
 // Readers for the few tables the product reads itself. Each takes the table's
 // bytes and either gives its fields or says which field is wrong.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,6 +42,17 @@ bool symbol_encoded(Bytes cmap);
 
 // --- name --------------------------------------------------------------------
 
+// A record as the table lists it: its IDs and where its string lies. The
+// string is decoded only when the record is asked for (NameTable::record).
+struct NameEntry {
+  std::uint16_t platform_id = 0;
+  std::uint16_t encoding_id = 0;
+  std::uint16_t language_id = 0;
+  std::uint16_t name_id = 0;
+  std::size_t offset = 0;    // of the string, from the table's start
+  std::uint16_t length = 0;  // of the string, in bytes
+};
+
 struct NameRecord {
   std::uint16_t platform_id = 0;
   std::uint16_t encoding_id = 0;
@@ -51,18 +64,51 @@ struct NameRecord {
   std::u16string text;
 };
 
-// Records in stored order. A record whose string lies outside the table is
-// dropped; a damaged header refuses the table.
-Result<std::vector<NameRecord>> read_name(Bytes name);
+// The records of a 'name' table, read where the table lies: a record's text
+// is decoded when it is asked for, and kept for the next time.
+//
+// Records may name overlapping strings, and every field stays valid when
+// 16,000 records each name 64 KB over the same 192 KB: decoded each on its
+// own, that table is a gigabyte of text. So the same string (bytes and
+// encoding) is decoded once, however many records name it, as tools that
+// pool a table's strings write it; and all the text decoded is at most twice
+// the table's size. A UTF-16 string decodes to as many bytes as it has and a
+// Latin-1 one to twice as many, so the whole text of a table whose strings do
+// not overlap fits; once the bound is reached, a record not yet decoded reads
+// as having no text. Safe to ask from several threads at once.
+class NameTable {
+ public:
+  NameTable();  // a table with no records
+  // Records in stored order, `name` read in place: it must outlive the
+  // table. A record whose string lies outside the table is dropped; a
+  // damaged header refuses the table.
+  static Result<NameTable> read(Bytes name);
+  NameTable(NameTable&&) noexcept;
+  NameTable& operator=(NameTable&&) noexcept;
+  ~NameTable();
+
+  const std::vector<NameEntry>& entries() const { return entries_; }
+  // The entry with its text; `entry` is one of entries().
+  NameRecord record(const NameEntry& entry) const;
+  // The text decoded so far, in bytes (two per UTF-16 unit).
+  std::size_t decoded_bytes() const;
+
+ private:
+  struct Decoded;
+  Bytes table_;
+  std::vector<NameEntry> entries_;
+  std::unique_ptr<Decoded> decoded_;
+};
 
 inline constexpr std::uint16_t kFullNameId = 4;
 inline constexpr std::uint16_t kPostScriptNameId = 6;
 
-// The record of `name_id` a reader in any language can use, or nullptr:
+// The record of `name_id` a reader in any language can use, or nothing:
 // Windows Unicode in US English first (every font made for Windows has it),
 // then Windows Unicode in another language, then the Unicode platform, then
-// Mac Roman in English. Records with no text are passed over.
-const NameRecord* preferred_name(const std::vector<NameRecord>& records, std::uint16_t name_id);
+// Mac Roman in English. Records with no text are passed over. Only the
+// record chosen is decoded.
+std::optional<NameRecord> preferred_name(const NameTable& names, std::uint16_t name_id);
 
 // Decodes UTF-16BE; a lone surrogate or a trailing odd byte becomes U+FFFD.
 std::u16string decode_utf16be(Bytes bytes);

@@ -359,7 +359,7 @@ void write_woff_directory(Writer& out, const std::vector<PackedTable>& tables) {
 
 }  // namespace
 
-Result<ByteBuffer> decode_woff(Bytes file) {
+Result<ByteBuffer> decode_woff(Bytes file, std::span<const std::uint32_t> only) {
   Result<WoffHeader> header = read_header(file);
   if (!header) return Failure{header.reason()};
   if (Status status = check_header(*header, file); !status) return Failure{status.reason()};
@@ -375,7 +375,13 @@ Result<ByteBuffer> decode_woff(Bytes file) {
 
   Result<std::size_t> size = sfnt_size(*header, *entries);
   if (!size) return Failure{size.reason()};
-  return rebuild_sfnt(*header, *entries, *size);
+  if (only.empty()) return rebuild_sfnt(*header, *entries, *size);
+  std::erase_if(entries.value(), [&](const WoffEntry& entry) {
+    return std::find(only.begin(), only.end(), entry.tag) == only.end();
+  });
+  std::size_t kept_size = kSfntHeaderSize + kSfntEntrySize * entries->size();
+  for (const WoffEntry& entry : *entries) kept_size += pad4(entry.orig_length);
+  return rebuild_sfnt(*header, *entries, kept_size);
 }
 
 Result<ByteBuffer> encode_woff(Bytes sfnt) {

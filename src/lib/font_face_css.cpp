@@ -91,15 +91,15 @@ QString style_of(const std::optional<Axis>& slant, bool default_instance, bool i
   return oblique ? QStringLiteral("oblique") : QStringLiteral("normal");
 }
 
-QString name_text(const std::vector<NameRecord>& names, std::uint16_t name_id) {
-  const NameRecord* record = preferred_name(names, name_id);
+QString name_text(const NameTable& names, std::uint16_t name_id) {
+  const std::optional<NameRecord> record = preferred_name(names, name_id);
   return record ? QString::fromStdU16String(record->text).trimmed() : QString();
 }
 
 // The first of the names a face's family can be taken from: its family
 // names, and for a font without them (some test suites' fonts have none)
 // its full name, then its PostScript name.
-QString family_name(const std::vector<NameRecord>& names) {
+QString family_name(const NameTable& names) {
   for (const std::uint16_t id :
        {kTypographicFamilyNameId, kFamilyNameId, kFullNameId, kPostScriptNameId}) {
     if (QString name = name_text(names, id); !name.isEmpty()) return name;
@@ -111,9 +111,9 @@ QString family_name(const std::vector<NameRecord>& names) {
 
 Result<FontFaceDescriptors> font_face_descriptors(Bytes sfnt, const SfntDirectory& directory,
                                                   bool default_instance, const QString& family) {
-  std::vector<NameRecord> names;
+  NameTable names;
   if (auto name = directory.table(sfnt, tag("name"))) {
-    if (auto records = read_name(*name)) names = std::move(*records);
+    if (auto records = NameTable::read(*name)) names = std::move(records).value();
   }
   FontFaceDescriptors descriptors;
   descriptors.family = family.isEmpty() ? family_name(names) : family;

@@ -26,7 +26,7 @@ FontSummary get_font_info(const Font& font) {
                                            {"License", 13}}};
   FontSummary summary;
   for (const NameKey& name : kNames) {
-    const NameRecord* record = font.find_name(name.name_id, kWindows, kUnicodeBmp);
+    const std::optional<NameRecord> record = font.find_name(name.name_id, kWindows, kUnicodeBmp);
     summary.push_back(
         {QString::fromLatin1(name.key),
          record ? std::optional(QString::fromStdU16String(record->text)) : std::nullopt});

@@ -36,15 +36,16 @@ std::optional<HanRegion> region_of_word(const std::u16string& word) {
   return std::nullopt;
 }
 
-std::optional<HanRegion> region_of_names(const std::vector<NameRecord>& names) {
-  for (const NameRecord& record : names) {
+std::optional<HanRegion> region_of_names(const NameTable& names) {
+  for (const NameEntry& entry : names.entries()) {
     // Family, full and typographic family names.
-    if (record.name_id != 1 && record.name_id != 4 && record.name_id != 16) continue;
+    if (entry.name_id != 1 && entry.name_id != 4 && entry.name_id != 16) continue;
+    const std::u16string text = names.record(entry).text;
     std::u16string word;
-    for (std::size_t i = 0; i <= record.text.size(); ++i) {
-      const bool end = i == record.text.size() || record.text[i] == u' ' || record.text[i] == u'-';
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      const bool end = i == text.size() || text[i] == u' ' || text[i] == u'-';
       if (!end) {
-        word += record.text[i];
+        word += text[i];
         continue;
       }
       if (auto region = region_of_word(word)) return region;
@@ -54,10 +55,10 @@ std::optional<HanRegion> region_of_names(const std::vector<NameRecord>& names) {
   return std::nullopt;
 }
 
-std::optional<HanRegion> region_of_languages(const std::vector<NameRecord>& names) {
-  for (const NameRecord& record : names) {
-    if (record.platform_id != 3) continue;
-    switch (record.language_id) {  // Windows LCIDs (OpenType 'name')
+std::optional<HanRegion> region_of_languages(const NameTable& names) {
+  for (const NameEntry& entry : names.entries()) {
+    if (entry.platform_id != 3) continue;
+    switch (entry.language_id) {  // Windows LCIDs (OpenType 'name')
       case 0x0804: case 0x1004: return HanRegion::Simplified;       // China, Singapore
       case 0x0404: case 0x0C04: case 0x1404: return HanRegion::Traditional;  // Taiwan, HK, Macao
       case 0x0411: return HanRegion::Japanese;
@@ -163,7 +164,7 @@ std::vector<char32_t> make_han_order(HanRegion region) {
 
 HanRegion detect_han_region(const subset::SourceFont& source) {
   if (auto name = source.directory.table(source.sfnt, tag("name"))) {
-    if (auto records = read_name(*name)) {
+    if (auto records = NameTable::read(*name)) {
       if (auto region = region_of_names(*records)) return *region;
       if (auto region = region_of_languages(*records)) return *region;
     }

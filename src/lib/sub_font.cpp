@@ -115,9 +115,9 @@ QString converted_file_name(const QString& font_path, const QString& format,
 
 QString face_file_stem(const Font& face, const QString& font_path, bool backslash_separates) {
   constexpr qsizetype kPostScriptNameLimit = 63;
-  const NameRecord* name = preferred_name(face.names(), kPostScriptNameId);
+  const std::optional<NameRecord> name = preferred_name(face.names(), kPostScriptNameId);
   QString stem;
-  if (name != nullptr) {
+  if (name) {
     for (char32_t c : QString::fromStdU16String(name->text).toUcs4()) {
       const bool kept = (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
                         (c >= U'0' && c <= U'9') || c == U'-' || c == U'_';

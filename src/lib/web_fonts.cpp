@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "font_face_css.h"
@@ -21,9 +22,9 @@ constexpr std::uint16_t kTypographicSubfamilyNameId = 17;
 
 // A face's style as people name it: its typographic subfamily, else its
 // subfamily, else what the descriptors say.
-QString style_name(const Font& font, const FontFaceDescriptors& descriptors) {
+QString style_name(const NameTable& names, const FontFaceDescriptors& descriptors) {
   for (std::uint16_t id : {kTypographicSubfamilyNameId, kSubfamilyNameId}) {
-    if (const NameRecord* name = preferred_name(font.names(), id)) {
+    if (const std::optional<NameRecord> name = preferred_name(names, id)) {
       const QString text = QString::fromStdU16String(name->text).simplified();
       if (!text.isEmpty()) return text;
     }
@@ -57,20 +58,27 @@ struct Candidate {
   int rank = 0;
 };
 
+// The tables font_face_descriptors reads.
+constexpr std::array<std::uint32_t, 4> kDescriptorTables{tag("name"), tag("OS/2"), tag("head"),
+                                                         tag("fvar")};
+
 // The face of `path` the kit would take with `face`, when it is one of
-// `family`; nothing for a file of another kind or family.
+// `family`; nothing for a file of another kind or family. Its few small
+// tables are read, not the face: the folder of fonts-noto-cjk holds four
+// collections of 16 MB faces.
 std::optional<Candidate> candidate(const QString& path, std::optional<std::uint32_t> face,
                                    const QString& family) {
-  Result<FontFile> file = FontFile::read(path);
-  if (!file || file->is_collection() != face.has_value()) return std::nullopt;
-  if (face && *face >= file->face_count()) return std::nullopt;
-  Result<FontPtr> font = file->open(face);
-  if (!font) return std::nullopt;
-  auto descriptors = font_face_descriptors((*font)->sfnt(), (*font)->directory());
+  const Result<FaceTables> tables = read_face_tables(path, face, kDescriptorTables);
+  if (!tables || tables->collection != face.has_value()) return std::nullopt;
+  auto descriptors = font_face_descriptors(tables->sfnt, tables->directory);
   if (!descriptors || descriptors->family != family) return std::nullopt;
-  return Candidate{{path, style_name(**font, *descriptors), false},
+  NameTable names;
+  if (const auto name = tables->directory.table(tables->sfnt, tag("name"))) {
+    if (auto read = NameTable::read(*name)) names = std::move(read).value();
+  }
+  return Candidate{{path, style_name(names, *descriptors), false},
                    face_key(*descriptors),
-                   container_rank(file->container())};
+                   container_rank(tables->container)};
 }
 
 // A relative reference names a file of the kit; one with a scheme
@@ -88,7 +96,7 @@ QString kit_slicing_argument(const QString& slicing) {
 
 std::vector<FamilyFont> family_fonts(const FontSource& chosen, const Font& chosen_font) {
   auto descriptors = font_face_descriptors(chosen_font.sfnt(), chosen_font.directory());
-  const QString style = descriptors ? style_name(chosen_font, *descriptors) : QString();
+  const QString style = descriptors ? style_name(chosen_font.names(), *descriptors) : QString();
   std::vector<FamilyFont> fonts{{chosen.path, style, true}};
   if (!descriptors) return fonts;
 

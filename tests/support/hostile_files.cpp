@@ -1,10 +1,12 @@
 #include "hostile_files.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "collection.h"
 #include "container.h"
+#include "font_builder.h"
 #include "sfnt.h"
 
 namespace glyphkiln::test {
@@ -144,6 +146,35 @@ std::vector<HostileFile> hostile_variants(const ByteBuffer& font) {
     }
   }
   return variants;
+}
+
+ByteBuffer overlapping_name_table(std::size_t record_count) {
+  constexpr std::uint16_t kLongest = 0xFFFF;
+  constexpr std::size_t kHeaderSize = 6;
+  constexpr std::array<std::uint16_t, 8> kNameIds{1, 2, 4, 6, 16, 17, 5, 13};
+  constexpr std::array<std::uint16_t, 3> kLanguages{0x409, 0x411, 0x804};
+  // Where a whole string still fits in the table, within the 16-bit offset.
+  const std::size_t starts = std::min<std::size_t>(12 * record_count - kLongest, 0x10000);
+  Writer table;
+  table.u16(0);  // format
+  table.u16(static_cast<std::uint16_t>(record_count));
+  table.u16(kHeaderSize);  // the strings start over the records
+  for (std::size_t i = 0; i < record_count; ++i) {
+    table.u16(3);
+    table.u16(1);
+    table.u16(kLanguages[i / kNameIds.size() % kLanguages.size()]);
+    table.u16(kNameIds[i % kNameIds.size()]);
+    table.u16(kLongest);
+    table.u16(static_cast<std::uint16_t>(8 * i % starts));
+  }
+  return table.take();
+}
+
+ByteBuffer overlapping_names_collection() {
+  FontSpec first = simple_font({{U'A', "A"}});
+  FontSpec second = simple_font({{U'B', "B"}});
+  second.extra_tables.push_back({tag("name"), overlapping_name_table(16000)});
+  return build_collection({build_font(first), build_font(second)});
 }
 
 }  // namespace glyphkiln::test
