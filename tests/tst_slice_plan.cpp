@@ -488,7 +488,7 @@ void TestSlicePlan::craftedFontsCostThePlannerLittle() {
   }
   QCOMPARE(seen, mapped_by(*opened.source));
   const bool said = std::any_of(plan.notes.begin(), plan.notes.end(), [](const std::string& note) {
-    return note.find("stopped after") != std::string::npos;
+    return note.find("stopped early") != std::string::npos;
   });
   QCOMPARE(said, stopped);
 }

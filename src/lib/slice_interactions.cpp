@@ -262,13 +262,17 @@ bool is_mark(char32_t c) {
 std::vector<std::vector<std::size_t>> partners_of_movable(hb_face_t* face, const CharGroups& groups,
                                                           SliceShaper& shaper,
                                                           InteractionStats& stats) {
+  std::vector<std::vector<std::size_t>> partners(groups.chars.size());
+  const std::vector<subset::SetPtr> lookups = relating_lookups(face);
+  // Fonts that map every code point (Adobe Blank: 1.1 million) mostly
+  // relate none: sorting their characters by glyph was a fifth of a plan.
+  if (lookups.empty()) return partners;
   // The characters of each glyph, as (glyph, char index) sorted by glyph.
   std::vector<std::pair<hb_codepoint_t, std::size_t>> by_glyph;
   by_glyph.reserve(groups.chars.size());
   for (std::size_t i = 0; i < groups.chars.size(); ++i) by_glyph.emplace_back(groups.glyphs[i], i);
   std::sort(by_glyph.begin(), by_glyph.end());
-  std::vector<std::vector<std::size_t>> partners(groups.chars.size());
-  for (const subset::SetPtr& glyphs : relating_lookups(face)) {
+  for (const subset::SetPtr& glyphs : lookups) {
     if (shaper.spent()) break;
     shaper.charge(hb_set_get_population(glyphs.get()));
     std::vector<std::size_t> members;

@@ -28,11 +28,13 @@ constexpr std::size_t kCallCost = 3;
 // stays well within it. A plan of DejaVu Sans (759 KB) costs 272,000 units
 // (0.1 s of a core), of Open Sans (217 KB) 17,000, of a face of Noto Sans
 // CJK (16 MB) 61,000: one unit a byte leaves DejaVu Sans nearly three times
-// what it needs. The floor lets small fonts and subsets be checked whole;
-// the ceiling, about 0.35 s of a core, is nearly four times what the
-// costliest of those plans needs.
+// what it needs. The floor covers the check of related letter groups
+// (about 130,000 units at most, whatever the font: five pairs of groups,
+// 2 x 52 x 48 pairs of letters each) with room for a small font's own
+// check; the ceiling, about 0.35 s of a core, is nearly four times what
+// the costliest of those plans needs.
 constexpr std::size_t kCostPerByte = 1;
-constexpr std::size_t kMinimumBudget = 100'000;
+constexpr std::size_t kMinimumBudget = 400'000;
 constexpr std::size_t kMaximumBudget = 1'000'000;
 
 }  // namespace
@@ -80,8 +82,9 @@ std::vector<Placed> SliceShaper::shape(std::u32string_view text,
 }
 
 std::string SliceShaper::spent_note() const {
-  return "the check of which characters the font shapes together stopped after " +
-         std::to_string(glyphs_) + " glyphs shaped, the most a font of this size gets";
+  return "the check of which characters the font shapes together stopped early, at the " +
+         std::to_string(budget_) + " units of work (glyphs shaped, partners listed) a font of " +
+         "this size gets";
 }
 
 }  // namespace glyphkiln
