@@ -106,6 +106,74 @@ bool shaped_together(hb_face_t* face, char32_t first, char32_t second) {
   return together;
 }
 
+// A legacy 'kern' table of one format 0 subtable holding `pairs`.
+ByteBuffer kern_table(std::vector<std::pair<std::uint16_t, std::uint16_t>> pairs,
+                      std::int16_t value) {
+  std::sort(pairs.begin(), pairs.end());
+  std::uint16_t power = 1, log = 0;
+  while (power * 2u <= pairs.size()) power = static_cast<std::uint16_t>(power * 2), ++log;
+  Writer out;
+  out.u16(0);  // version
+  out.u16(1);  // subtables
+  out.u16(0);
+  out.u16(static_cast<std::uint16_t>(14 + 6 * pairs.size()));
+  out.u16(1);  // horizontal, format 0
+  out.u16(static_cast<std::uint16_t>(pairs.size()));
+  out.u16(static_cast<std::uint16_t>(6 * power));
+  out.u16(log);
+  out.u16(static_cast<std::uint16_t>(6 * (pairs.size() - power)));
+  for (const auto& [left, right] : pairs) {
+    out.u16(left);
+    out.u16(right);
+    out.i16(value);
+  }
+  return out.take();
+}
+
+// Latin letters, and Latin extended ones the planner shapes beside them.
+test::FontSpec latin_font() {
+  std::vector<std::pair<char32_t, std::string>> glyphs;
+  for (char32_t c = U'A'; c <= U'Z'; ++c) glyphs.push_back({c, std::string(1, char(c))});
+  for (char32_t c = U'a'; c <= U'z'; ++c) glyphs.push_back({c, std::string(1, char(c))});
+  for (char32_t c = 0x100; c < 0x180; ++c) glyphs.push_back({c, "uni0" + std::to_string(c)});
+  return test::simple_font(glyphs);
+}
+
+// A Graphite table (version 5) that graphite2 refuses: HarfBuzz 6.0 then
+// tries graphite2 again at every hb_shape and leaks the tables it read.
+test::FontSpec refused_graphite_font() {
+  test::FontSpec spec = latin_font();
+  ByteBuffer silf = {0x00, 0x05, 0x00, 0x00};
+  silf.resize(64, 0xFF);
+  spec.extra_tables.push_back({tag("Silf"), silf});
+  return spec;
+}
+
+// Latin capitals kerned with a symbol, and `count` symbols from U+2000
+// on sent to those 27 glyphs by cmap groups of 12 bytes each: thousands of
+// characters the font shapes together, in a font of a few KB. (HarfBuzz 6.0
+// reads no more of a group than the glyphs it reaches.)
+test::FontSpec many_symbols_on_few_glyphs(std::uint32_t count) {
+  std::vector<std::pair<char32_t, std::string>> letters;
+  for (char32_t c = U'A'; c <= U'Z'; ++c) letters.push_back({c, std::string(1, char(c))});
+  test::FontSpec spec = test::simple_font(letters);
+  const auto symbol = static_cast<std::uint16_t>(spec.glyphs.size());
+  spec.glyphs.push_back({"symbol", 600, {test::rectangle(100, 0, 500, 700)}, {}});
+  std::vector<std::pair<char32_t, std::uint16_t>> map;
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> pairs;
+  for (std::uint16_t g = 1; g < symbol; ++g) {
+    map.emplace_back(U'A' + g - 1, g);
+    pairs.emplace_back(g, symbol);
+    pairs.emplace_back(symbol, g);
+  }
+  std::vector<test::CmapGroup> groups;
+  for (std::uint32_t first = 0x2000; first < 0x2000 + count; first += symbol)
+    groups.push_back({first, first + symbol - 1, 1});
+  spec.cmap = {{3, 1, 4, map, {}, std::nullopt}, {3, 10, 12, map, groups, std::nullopt}};
+  spec.extra_tables.push_back({tag("kern"), kern_table(pairs, -50)});
+  return spec;
+}
+
 }  // namespace
 
 class TestSlicePlan : public QObject {
@@ -126,6 +194,8 @@ class TestSlicePlan : public QObject {
   void estimatesAgreeWithRealSlices();
   void everySliceCanBeSubset();
   void refusesWhenNothingAskedForIsMapped();
+  void craftedFontsCostThePlannerLittle_data();
+  void craftedFontsCostThePlannerLittle();
 };
 
 void TestSlicePlan::initTestCase() {
@@ -388,6 +458,39 @@ void TestSlicePlan::refusesWhenNothingAskedForIsMapped() {
   const auto plan = plan_slices(*opened.source, options);
   QVERIFY(!plan);
   QCOMPARE(plan.reason(), std::string("the font maps none of the characters asked for"));
+}
+
+// Fonts that ask more of the planner than their size warrants. Each plan
+// gives back all it takes from HarfBuzz (which the asan preset's
+// LeakSanitizer checks when the program ends), stops shaping at a budget
+// that grows with the font's size and says so, and stays a valid plan.
+void TestSlicePlan::craftedFontsCostThePlannerLittle_data() {
+  QTest::addColumn<QString>("font");
+  QTest::addColumn<bool>("stopped");
+  QTest::newRow("Graphite tables graphite2 refuses: shaped as OpenType, nothing leaked")
+      << "graphite" << false;
+  QTest::newRow("3,000 symbols on 27 kerned glyphs in 4 KB: the check stops at its budget, says so")
+      << "symbols" << true;
+}
+
+void TestSlicePlan::craftedFontsCostThePlannerLittle() {
+  QFETCH(QString, font);
+  QFETCH(bool, stopped);
+  const test::FontSpec spec =
+      font == "graphite" ? refused_graphite_font() : many_symbols_on_few_glyphs(3'000);
+  const Opened opened = open_bytes(test::build_font(spec));
+  QVERIFY(opened.source);
+  const SlicePlan plan = plan_of(*opened.source, Slicing::Script);
+  std::set<char32_t> seen;
+  for (const PlannedSlice& slice : plan.slices) {
+    for (char32_t c : slice.code_points)
+      QVERIFY2(seen.insert(c).second, "a character in two slices");
+  }
+  QCOMPARE(seen, mapped_by(*opened.source));
+  const bool said = std::any_of(plan.notes.begin(), plan.notes.end(), [](const std::string& note) {
+    return note.find("stopped early") != std::string::npos;
+  });
+  QCOMPARE(said, stopped);
 }
 
 QTEST_GUILESS_MAIN(TestSlicePlan)

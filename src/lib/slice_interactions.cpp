@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "byte_io.h"
+#include "harfbuzz_holders.h"
 #include "kern_table.h"
 
 namespace glyphkiln {
@@ -44,9 +45,6 @@ constexpr hb_tag_t kDefaultFeatures[] = {
 // font of thousands of bases costs a few hundred glyphs, not thousands.
 constexpr std::size_t kPartnersPerGroup = 24;
 constexpr std::size_t kLatinPartners = 128;
-// A plan stops testing past this many glyphs shaped (about 20 ms): pan-CJK
-// fonts relate hundreds of characters in one kerning lookup.
-constexpr std::size_t kGlyphBudget = 400'000;
 // Partners shaped in one buffer, each between two copies of the character.
 constexpr std::size_t kPartnersPerRun = 96;
 
@@ -63,9 +61,9 @@ bool relates_characters(bool gpos, std::uint16_t type) {
 // Each lookup's type, read from the table (HarfBuzz 6.0 does not tell it),
 // through extension subtables; 0 where it cannot be read.
 std::vector<std::uint16_t> lookup_types(hb_face_t* face, hb_tag_t table, bool gpos) {
-  hb_blob_t* blob = hb_face_reference_table(face, table);
+  const subset::BlobPtr blob = subset::reference_table(face, table);
   unsigned length = 0;
-  const char* data = hb_blob_get_data(blob, &length);
+  const char* data = hb_blob_get_data(blob.get(), &length);
   const Bytes bytes(reinterpret_cast<const std::uint8_t*>(data), length);
   std::vector<std::uint16_t> types;
   Reader reader(bytes);
@@ -88,111 +86,52 @@ std::vector<std::uint16_t> lookup_types(hb_face_t* face, hb_tag_t table, bool gp
       types.push_back(type);
     }
   }
-  hb_blob_destroy(blob);
   return types;
 }
 
 // The glyphs of the legacy 'kern' table's pairs, one set per subtable:
 // HarfBuzz (and so a browser) kerns with it when GPOS has no 'kern'
 // feature, as in Open Sans.
-void add_kern_pairs(hb_face_t* face, std::vector<hb_set_t*>& lookups) {
-  hb_blob_t* blob = hb_face_reference_table(face, HB_TAG('k', 'e', 'r', 'n'));
+void add_kern_pairs(hb_face_t* face, std::vector<subset::SetPtr>& lookups) {
+  const subset::BlobPtr blob = subset::reference_table(face, HB_TAG('k', 'e', 'r', 'n'));
   unsigned length = 0;
-  const char* data = hb_blob_get_data(blob, &length);
+  const char* data = hb_blob_get_data(blob.get(), &length);
   if (length > 0) {
     if (auto kern = subset::read_kern(Bytes(reinterpret_cast<const std::uint8_t*>(data), length))) {
       for (const subset::KernSubtable& subtable : kern->subtables) {
         if (subtable.pairs.empty()) continue;
-        hb_set_t* glyphs = hb_set_create();
+        subset::SetPtr glyphs = subset::make_set();
         for (const subset::KernPair& pair : subtable.pairs) {
-          hb_set_add(glyphs, pair.left);
-          hb_set_add(glyphs, pair.right);
+          hb_set_add(glyphs.get(), pair.left);
+          hb_set_add(glyphs.get(), pair.right);
         }
-        lookups.push_back(glyphs);
+        lookups.push_back(std::move(glyphs));
       }
     }
   }
-  hb_blob_destroy(blob);
 }
 
 // The lookups of the default features that relate characters, as the sets
 // of glyphs each touches (context, input and what follows), and the legacy
 // kerning pairs.
-std::vector<hb_set_t*> relating_lookups(hb_face_t* face) {
-  std::vector<hb_set_t*> lookups;
+std::vector<subset::SetPtr> relating_lookups(hb_face_t* face) {
+  std::vector<subset::SetPtr> lookups;
   add_kern_pairs(face, lookups);
   for (const hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
     const bool gpos = table == HB_OT_TAG_GPOS;
     const std::vector<std::uint16_t> types = lookup_types(face, table, gpos);
-    hb_set_t* indices = hb_set_create();
-    hb_ot_layout_collect_lookups(face, table, nullptr, nullptr, kDefaultFeatures, indices);
-    for (hb_codepoint_t index = HB_SET_VALUE_INVALID; hb_set_next(indices, &index);) {
+    const subset::SetPtr indices = subset::make_set();
+    hb_ot_layout_collect_lookups(face, table, nullptr, nullptr, kDefaultFeatures, indices.get());
+    for (hb_codepoint_t index = HB_SET_VALUE_INVALID; hb_set_next(indices.get(), &index);) {
       if (index >= types.size() || !relates_characters(gpos, types[index])) continue;
-      hb_set_t* glyphs = hb_set_create();
-      hb_ot_layout_lookup_collect_glyphs(face, table, index, glyphs, glyphs, glyphs, nullptr);
-      lookups.push_back(glyphs);
+      subset::SetPtr glyphs = subset::make_set();
+      hb_ot_layout_lookup_collect_glyphs(face, table, index, glyphs.get(), glyphs.get(),
+                                         glyphs.get(), nullptr);
+      lookups.push_back(std::move(glyphs));
     }
-    hb_set_destroy(indices);
   }
   return lookups;
 }
-
-// --- shaping ----------------------------------------------------------------------
-
-struct Placed {
-  std::uint32_t cluster;
-  hb_codepoint_t glyph;
-  hb_position_t advance, x_offset, y_offset;
-  bool operator==(const Placed&) const = default;
-};
-
-class Shaper {
- public:
-  explicit Shaper(hb_face_t* face) : font_(hb_font_create(face)), buffer_(hb_buffer_create()) {}
-  ~Shaper() {
-    hb_buffer_destroy(buffer_);
-    hb_font_destroy(font_);
-  }
-  Shaper(const Shaper&) = delete;
-  Shaper& operator=(const Shaper&) = delete;
-
-  // Glyphs in logical order (by cluster), so that right-to-left runs
-  // compare like left-to-right ones. `like` shapes with the properties of
-  // an earlier run, so one character alone is set as it is inside that run.
-  std::vector<Placed> shape(std::u32string_view text, const hb_segment_properties_t* like,
-                            hb_segment_properties_t* used = nullptr) {
-    hb_buffer_clear_contents(buffer_);
-    hb_buffer_set_cluster_level(buffer_, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
-    hb_buffer_add_utf32(buffer_, reinterpret_cast<const std::uint32_t*>(text.data()),
-                        static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-    if (like != nullptr) hb_buffer_set_segment_properties(buffer_, like);
-    else hb_buffer_guess_segment_properties(buffer_);
-    if (used != nullptr) hb_buffer_get_segment_properties(buffer_, used);
-    hb_shape(font_, buffer_, nullptr, 0);
-    glyphs_ += text.size();
-    unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer_, &count);
-    std::vector<Placed> placed;
-    placed.reserve(count);
-    for (unsigned i = 0; i < count; ++i) {
-      placed.push_back({infos[i].cluster, infos[i].codepoint, positions[i].x_advance,
-                        positions[i].x_offset, positions[i].y_offset});
-    }
-    if (HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer_))) {
-      std::stable_sort(placed.begin(), placed.end(),
-                       [](const Placed& a, const Placed& b) { return a.cluster < b.cluster; });
-    }
-    return placed;
-  }
-
-  std::size_t glyphs() const { return glyphs_; }
-
- private:
-  hb_font_t* font_;
-  hb_buffer_t* buffer_;
-  std::size_t glyphs_ = 0;
-};
 
 // --- testing a character against its partners -------------------------------------
 
@@ -200,18 +139,18 @@ class Shaper {
 // pairs of a test run, and no lookup covers it, so each pair is shaped as if
 // alone while one buffer holds a hundred of them.
 char32_t unmapped_separator(hb_face_t* face) {
-  hb_font_t* font = hb_font_create(face);
+  const subset::HbFontPtr font = subset::make_font(face);
   char32_t separator = 0xE000;
-  for (hb_codepoint_t glyph = 0; separator < 0xF8FF && hb_font_get_nominal_glyph(font, separator, &glyph);)
+  for (hb_codepoint_t glyph = 0;
+       separator < 0xF8FF && hb_font_get_nominal_glyph(font.get(), separator, &glyph);)
     ++separator;
-  hb_font_destroy(font);
   return separator;
 }
 
 class PairTester {
  public:
-  PairTester(hb_face_t* face, const CharGroups& groups)
-      : shaper_(face), groups_(groups), separator_(unmapped_separator(face)) {}
+  PairTester(hb_face_t* face, SliceShaper& shaper, const CharGroups& groups)
+      : shaper_(shaper), groups_(groups), separator_(unmapped_separator(face)) {}
 
   // The partners of `x` (indices into groups.chars) that the font shapes
   // with it, either way round: one run "x p0 Z x p1 Z ..." and one run
@@ -238,9 +177,6 @@ class PairTester {
     return result;
   }
 
-  std::size_t glyphs() const { return shaper_.glyphs(); }
-
- private:
   // Sets found[k] where a glyph of pair k (positions 3k and 3k+1) is set
   // otherwise than its character alone.
   void mark_changed(const std::u32string& run, const std::vector<std::size_t>& owner,
@@ -253,13 +189,8 @@ class PairTester {
       while (next < placed.size() && placed[next].cluster == cluster) ++next;
       if (owner[cluster] == SIZE_MAX || found[cluster / 3]) continue;
       const std::vector<Placed>& single = alone(owner[cluster], props);
-      const bool same = std::equal(placed.begin() + static_cast<std::ptrdiff_t>(begin),
-                                   placed.begin() + static_cast<std::ptrdiff_t>(next), single.begin(),
-                                   single.end(), [](const Placed& a, const Placed& b) {
-                                     return a.glyph == b.glyph && a.advance == b.advance &&
-                                            a.x_offset == b.x_offset && a.y_offset == b.y_offset;
-                                   });
-      if (!same) found[cluster / 3] = 1;
+      if (!same_setting(std::span(placed).subspan(begin, next - begin), single))
+        found[cluster / 3] = 1;
     }
   }
 
@@ -270,7 +201,7 @@ class PairTester {
     return it->second;
   }
 
-  Shaper shaper_;
+  SliceShaper& shaper_;
   const CharGroups& groups_;
   char32_t separator_;
   std::unordered_map<std::uint64_t, std::vector<Placed>> alone_;
@@ -323,29 +254,40 @@ bool is_mark(char32_t c) {
 }
 
 // The partners of each movable character: the characters of every lookup
-// that holds it and spans more than one group.
+// that holds it and spans more than one group. Each glyph read and each
+// partner listed is charged to the shaper's budget: a crafted font sends
+// thousands of characters to the few glyphs of one small lookup, and the
+// lists grow with the square of that (8 million partners for 3,000
+// characters on 27 glyphs in a font of 4 KB).
 std::vector<std::vector<std::size_t>> partners_of_movable(hb_face_t* face, const CharGroups& groups,
+                                                          SliceShaper& shaper,
                                                           InteractionStats& stats) {
+  std::vector<std::vector<std::size_t>> partners(groups.chars.size());
+  const std::vector<subset::SetPtr> lookups = relating_lookups(face);
+  // Fonts that map every code point (Adobe Blank: 1.1 million) mostly
+  // relate none: sorting their characters by glyph was a fifth of a plan.
+  if (lookups.empty()) return partners;
   // The characters of each glyph, as (glyph, char index) sorted by glyph.
   std::vector<std::pair<hb_codepoint_t, std::size_t>> by_glyph;
   by_glyph.reserve(groups.chars.size());
   for (std::size_t i = 0; i < groups.chars.size(); ++i) by_glyph.emplace_back(groups.glyphs[i], i);
   std::sort(by_glyph.begin(), by_glyph.end());
-  std::vector<std::vector<std::size_t>> partners(groups.chars.size());
-  for (hb_set_t* glyphs : relating_lookups(face)) {
+  for (const subset::SetPtr& glyphs : lookups) {
+    if (shaper.spent()) break;
+    shaper.charge(hb_set_get_population(glyphs.get()));
     std::vector<std::size_t> members;
-    for (hb_codepoint_t glyph = HB_SET_VALUE_INVALID; hb_set_next(glyphs, &glyph);) {
+    for (hb_codepoint_t glyph = HB_SET_VALUE_INVALID; hb_set_next(glyphs.get(), &glyph);) {
       auto it = std::lower_bound(by_glyph.begin(), by_glyph.end(), std::pair(glyph, std::size_t{0}));
       for (; it != by_glyph.end() && it->first == glyph; ++it) members.push_back(it->second);
     }
-    hb_set_destroy(glyphs);
     const bool spans = std::any_of(members.begin(), members.end(), [&](std::size_t m) {
       return groups.group[m] != groups.group[members.front()];
     });
     if (!spans) continue;
     ++stats.lookups;
     for (std::size_t m : members) {
-      if (!groups.movable[m]) continue;
+      if (!groups.movable[m] || shaper.spent()) continue;
+      shaper.charge(members.size());
       // Every base takes the marks that follow it: a mark says where
       // marks go, not where a base goes.
       const bool mark = is_mark(groups.chars[m]);
@@ -400,19 +342,15 @@ std::uint16_t best_group(PairTester& tester, const CharGroups& groups, std::size
 
 }  // namespace
 
-std::vector<std::string> settle_interactions(hb_face_t* face, CharGroups& groups,
-                                             InteractionStats* stats_out) {
+std::vector<std::string> settle_interactions(hb_face_t* face, SliceShaper& shaper,
+                                             CharGroups& groups, InteractionStats* stats_out) {
   InteractionStats stats;
-  std::vector<std::vector<std::size_t>> partners = partners_of_movable(face, groups, stats);
-  PairTester tester(face, groups);
+  std::vector<std::vector<std::size_t>> partners = partners_of_movable(face, groups, shaper, stats);
+  PairTester tester(face, shaper, groups);
   std::vector<std::string> notes;
-  for (std::size_t x = 0; x < groups.chars.size(); ++x) {
+  const std::size_t glyphs_before = shaper.glyphs();
+  for (std::size_t x = 0; x < groups.chars.size() && !shaper.spent(); ++x) {
     if (partners[x].empty()) continue;
-    if (tester.glyphs() > kGlyphBudget) {
-      notes.push_back("the check of which characters the font shapes together stopped at " +
-                      std::to_string(kGlyphBudget) + " glyphs shaped");
-      break;
-    }
     ++stats.chars_tested;
     if (auto to = best_group(tester, groups, x, std::move(partners[x])); to != groups.group[x]) {
       notes.push_back(character_text(groups.chars[x]) + " goes with " + groups.labels[to] +
@@ -420,7 +358,7 @@ std::vector<std::string> settle_interactions(hb_face_t* face, CharGroups& groups
       groups.group[x] = to;
     }
   }
-  stats.glyphs_shaped = tester.glyphs();
+  stats.glyphs_shaped = shaper.glyphs() - glyphs_before;
   if (stats_out != nullptr) *stats_out = stats;
   return notes;
 }

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "slice_shaper.h"
+
 namespace glyphkiln {
 
 // The characters of a face, each in a group (a script group that becomes one
@@ -38,8 +40,9 @@ struct InteractionStats {
 
 // Moves each movable character to the group whose characters the font
 // shapes it with most (found by shaping it beside them), when that is not
-// its own group. Returns one note per move.
-std::vector<std::string> settle_interactions(hb_face_t* face, CharGroups& groups,
-                                             InteractionStats* stats = nullptr);
+// its own group. Returns one note per move. Stops when the shaper's budget
+// is spent, leaving the characters not yet tested in their groups.
+std::vector<std::string> settle_interactions(hb_face_t* face, SliceShaper& shaper,
+                                             CharGroups& groups, InteractionStats* stats = nullptr);
 
 }  // namespace glyphkiln

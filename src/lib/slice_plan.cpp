@@ -18,7 +18,9 @@
 #include "byte_io.h"
 #include "glyph_data_sizes.h"
 #include "han_frequency.h"
+#include "harfbuzz_holders.h"
 #include "slice_interactions.h"
+#include "slice_shaper.h"
 
 namespace glyphkiln {
 namespace {
@@ -41,24 +43,21 @@ struct Mapped {
 // those of `wanted` among them.
 Mapped mapped_characters(const subset::SourceFont& source, const std::optional<std::u32string>& wanted) {
   hb_face_t* face = source.face.get();
-  hb_set_t* unicodes = hb_set_create();
-  hb_face_collect_unicodes(face, unicodes);
+  const subset::SetPtr unicodes = subset::make_set();
+  hb_face_collect_unicodes(face, unicodes.get());
   if (wanted) {
-    hb_set_t* asked = hb_set_create();
-    for (char32_t c : *wanted) hb_set_add(asked, c);
-    hb_set_intersect(unicodes, asked);
-    hb_set_destroy(asked);
+    const subset::SetPtr asked = subset::make_set();
+    for (char32_t c : *wanted) hb_set_add(asked.get(), c);
+    hb_set_intersect(unicodes.get(), asked.get());
   }
-  hb_font_t* font = hb_font_create(face);
+  const subset::HbFontPtr font = subset::make_font(face);
   Mapped mapped;
-  for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(unicodes, &c);) {
+  for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(unicodes.get(), &c);) {
     hb_codepoint_t glyph = 0;
-    hb_font_get_nominal_glyph(font, c, &glyph);
+    hb_font_get_nominal_glyph(font.get(), c, &glyph);
     mapped.chars.push_back(static_cast<char32_t>(c));
     mapped.glyphs.push_back(glyph);
   }
-  hb_font_destroy(font);
-  hb_set_destroy(unicodes);
   return mapped;
 }
 
@@ -292,24 +291,19 @@ class SizeModel {
       overhead_ += 800;
       add_component_bytes();
     }
-    lookups_ = hb_set_create();
-    hb_ot_layout_collect_lookups(face_, HB_OT_TAG_GSUB, nullptr, nullptr, nullptr, lookups_);
+    hb_ot_layout_collect_lookups(face_, HB_OT_TAG_GSUB, nullptr, nullptr, nullptr, lookups_.get());
   }
-  ~SizeModel() { hb_set_destroy(lookups_); }
-  SizeModel(const SizeModel&) = delete;
-  SizeModel& operator=(const SizeModel&) = delete;
 
   double overhead() const { return overhead_; }
 
   // The estimate for a slice of these glyphs, each counted once with what
   // it brings along.
   double of_glyphs(const std::vector<hb_codepoint_t>& glyphs) const {
-    hb_set_t* set = closure(glyphs);
+    const subset::SetPtr set = closure(glyphs);
     double bytes = overhead_;
-    for (hb_codepoint_t g = HB_SET_VALUE_INVALID; hb_set_next(set, &g);) {
+    for (hb_codepoint_t g = HB_SET_VALUE_INVALID; hb_set_next(set.get(), &g);) {
       if (g < glyph_bytes_.size()) bytes += ratio_ * glyph_bytes_[g];
     }
-    hb_set_destroy(set);
     return bytes;
   }
 
@@ -330,11 +324,12 @@ class SizeModel {
  private:
   // The glyphs the subset engine keeps for these: the substitutions'
   // closure, then every component of a composite kept.
-  hb_set_t* closure(const std::vector<hb_codepoint_t>& glyphs) const {
-    hb_set_t* set = hb_set_create();
+  subset::SetPtr closure(const std::vector<hb_codepoint_t>& glyphs) const {
+    subset::SetPtr owned = subset::make_set();
+    hb_set_t* set = owned.get();
     for (hb_codepoint_t g : glyphs) hb_set_add(set, g);
-    hb_ot_layout_lookups_substitute_closure(face_, lookups_, set);
-    if (components_.empty()) return set;
+    hb_ot_layout_lookups_substitute_closure(face_, lookups_.get(), set);
+    if (components_.empty()) return owned;
     std::vector<hb_codepoint_t> pending;
     for (hb_codepoint_t g = HB_SET_VALUE_INVALID; hb_set_next(set, &g);) pending.push_back(g);
     while (!pending.empty()) {
@@ -348,7 +343,7 @@ class SizeModel {
         }
       }
     }
-    return set;
+    return owned;
   }
 
   // Each glyph's data with its components' (to two levels, as deep as
@@ -376,7 +371,7 @@ class SizeModel {
   }
 
   hb_face_t* face_;
-  hb_set_t* lookups_ = nullptr;
+  subset::SetPtr lookups_ = subset::make_set();
   std::vector<std::uint32_t> glyph_bytes_;
   std::vector<double> full_bytes_;  // with components
   std::vector<std::uint32_t> component_start_;
@@ -552,31 +547,6 @@ std::vector<PlannedSlice> frequency_slices(const CharGroups& groups, std::uint16
 
 // --- letters of one script in several groups ------------------------------------------
 
-// The glyphs and positions HarfBuzz gives `text`, to tell whether two
-// characters set side by side differ from the two set apart.
-struct Shaped {
-  std::vector<hb_codepoint_t> glyphs;
-  std::vector<hb_position_t> positions;  // x advance, x offset, y offset per glyph
-};
-
-Shaped shape(hb_font_t* font, hb_buffer_t* buffer, const std::u32string& text) {
-  hb_buffer_clear_contents(buffer);
-  hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()),
-                      static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-  hb_buffer_guess_segment_properties(buffer);
-  hb_shape(font, buffer, nullptr, 0);
-  unsigned int count = 0;
-  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-  const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);
-  Shaped shaped;
-  for (unsigned int i = 0; i < count; ++i) {
-    shaped.glyphs.push_back(info[i].codepoint);
-    shaped.positions.insert(shaped.positions.end(),
-                            {position[i].x_advance, position[i].x_offset, position[i].y_offset});
-  }
-  return shaped;
-}
-
 // Up to `count` letters of a group, spread over it.
 std::u32string letter_sample(const CharGroups& groups, std::uint16_t group, std::size_t count) {
   std::u32string letters;
@@ -592,25 +562,20 @@ std::u32string letter_sample(const CharGroups& groups, std::uint16_t group, std:
 
 // Whether the font sets some letter of `a` beside some letter of `b`
 // otherwise than each alone: a kerning pair, a ligature, a contextual form.
-bool letters_interact(hb_font_t* font, hb_buffer_t* buffer, const std::u32string& a,
-                      const std::u32string& b) {
-  std::unordered_map<char32_t, Shaped> alone;
+// No, once the shaper's budget is spent.
+bool letters_interact(SliceShaper& shaper, const std::u32string& a, const std::u32string& b) {
+  std::unordered_map<char32_t, std::vector<Placed>> alone;
   for (const std::u32string* side : {&a, &b})
-    for (char32_t c : *side) alone.emplace(c, shape(font, buffer, std::u32string(1, c)));
-  const auto apart = [&](char32_t first, char32_t second) {
-    Shaped joined = alone.at(first);
-    const Shaped& next = alone.at(second);
-    joined.glyphs.insert(joined.glyphs.end(), next.glyphs.begin(), next.glyphs.end());
-    joined.positions.insert(joined.positions.end(), next.positions.begin(), next.positions.end());
-    return joined;
-  };
+    for (char32_t c : *side) alone.try_emplace(c, shaper.shape({&c, 1}));
   for (char32_t x : a) {
     for (char32_t y : b) {
+      if (shaper.spent()) return false;
       for (const auto& [first, second] : {std::pair{x, y}, std::pair{y, x}}) {
-        const Shaped together = shape(font, buffer, std::u32string{first, second});
-        const Shaped separate = apart(first, second);
-        if (together.glyphs != separate.glyphs || together.positions != separate.positions)
-          return true;
+        const char32_t pair[2] = {first, second};
+        std::vector<Placed> apart = alone.at(first);
+        const std::vector<Placed>& next = alone.at(second);
+        apart.insert(apart.end(), next.begin(), next.end());
+        if (!same_setting(shaper.shape({pair, 2}), apart)) return true;
       }
     }
   }
@@ -623,7 +588,8 @@ bool letters_interact(hb_font_t* font, hb_buffer_t* buffer, const std::u32string
 // the font kerns or joins letters across two such groups, they become one.
 // Letters of different scripts meet only across a space or punctuation,
 // which settle_interactions places.
-void merge_related_letter_groups(hb_face_t* face, CharGroups& groups, std::vector<std::string>& notes) {
+void merge_related_letter_groups(SliceShaper& shaper, CharGroups& groups,
+                                 std::vector<std::string>& notes) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kRelated{{
       {"latin", "latin-ext"}, {"latin", "vietnamese"}, {"latin-ext", "vietnamese"},
       {"cyrillic", "cyrillic-ext"}, {"greek", "greek-ext"}}};
@@ -631,8 +597,6 @@ void merge_related_letter_groups(hb_face_t* face, CharGroups& groups, std::vecto
   // and diagonal lower-case letters) while a plan stays a matter of
   // milliseconds: at most 2 x 52 x 48 pairs shaped for each two groups.
   constexpr std::size_t kSample = 52, kOtherSample = 48;
-  const std::unique_ptr<hb_font_t, decltype(&hb_font_destroy)> font(hb_font_create(face), hb_font_destroy);
-  const std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)> buffer(hb_buffer_create(), hb_buffer_destroy);
   const auto index_of = [&](std::string_view label) -> std::optional<std::uint16_t> {
     const auto found = std::find(groups.labels.begin(), groups.labels.end(), label);
     if (found == groups.labels.end()) return std::nullopt;
@@ -649,7 +613,7 @@ void merge_related_letter_groups(hb_face_t* face, CharGroups& groups, std::vecto
     const std::uint16_t into = home(*first), from = home(*second);
     const std::u32string a = letter_sample(groups, into, kSample);
     const std::u32string b = letter_sample(groups, from, kOtherSample);
-    if (a.empty() || b.empty() || !letters_interact(font.get(), buffer.get(), a, b)) continue;
+    if (a.empty() || b.empty() || !letters_interact(shaper, a, b)) continue;
     for (auto& g : groups.group) {
       if (g == from) g = into;
     }
@@ -680,6 +644,14 @@ std::vector<PlannedSlice> script_slices(const CharGroups& groups, std::string_vi
     if (!s.code_points.empty() && s.label != skip) slices.push_back(std::move(s));
   }
   return slices;
+}
+
+// The length of the face's own tables, at most the file's (tables may
+// overlap): what the budget of shaping grows with.
+std::size_t face_bytes(const subset::SourceFont& source) {
+  std::size_t total = 0;
+  for (const TableEntry& entry : source.directory.entries()) total += entry.length;
+  return std::min(total, source.sfnt.size());
 }
 
 Slicing choose_slicing(const Mapped& mapped) {
@@ -715,8 +687,10 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
     Grouping grouping(mapped, frequency);
     CharGroups& groups = grouping.groups();
     fold_latin_without_letters(groups);
-    plan.notes = settle_interactions(source.face.get(), groups);
-    merge_related_letter_groups(source.face.get(), groups, plan.notes);
+    SliceShaper shaper(source.face.get(), face_bytes(source));
+    plan.notes = settle_interactions(source.face.get(), shaper, groups);
+    merge_related_letter_groups(shaper, groups, plan.notes);
+    if (shaper.spent()) plan.notes.push_back(shaper.spent_note());
     plan.slices = script_slices(groups, frequency ? kCjk : std::string_view{});
     const auto cjk = std::find(groups.labels.begin(), groups.labels.end(), kCjk);
     if (frequency && cjk != groups.labels.end()) {

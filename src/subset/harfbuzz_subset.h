@@ -13,6 +13,7 @@
 
 #include "byte_io.h"
 #include "glyph_map.h"
+#include "harfbuzz_holders.h"
 #include "result.h"
 
 // Declared in <hb-subset.h>, which only harfbuzz_subset.cpp includes: the
@@ -21,17 +22,9 @@ struct hb_subset_plan_t;
 
 namespace glyphkiln::subset {
 
-struct BlobFree {
-  void operator()(hb_blob_t* blob) const { hb_blob_destroy(blob); }
-};
-struct FaceFree {
-  void operator()(hb_face_t* face) const { hb_face_destroy(face); }
-};
 struct PlanFree {
   void operator()(hb_subset_plan_t* plan) const;
 };
-using BlobPtr = std::unique_ptr<hb_blob_t, BlobFree>;
-using FacePtr = std::unique_ptr<hb_face_t, FaceFree>;
 using PlanPtr = std::unique_ptr<hb_subset_plan_t, PlanFree>;
 
 // A face over `plain`, which must outlive it: the sfnt itself, or face
