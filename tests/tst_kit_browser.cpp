@@ -537,6 +537,9 @@ void TestKitBrowser::css_is_read_as_meant_data() {
       << "font-style: italic; "
       << R"({"style": "italic"})"
       << QStringList{triangles.front(), "<i>" + triangles.front() + "</i>"};
+  QTest::newRow("a font without any name, its family given with --family")
+      << "no-names" << none << kFamily << "utf-8" << QString()
+      << R"({"family": "Kit Under Test"})" << triangles;
   QTest::newRow("a symbol font: text of U+0020-00FF set as with the whole font")
       << "symbol" << none << kFamily << "utf-8" << QString()
       << R"({"range": "U+20, U+41-42, U+F020, U+F041-F042"})" << triangles;
