@@ -12,7 +12,6 @@ namespace glyphkiln {
 namespace {
 
 constexpr std::uint16_t kFamilyNameId = 1;
-constexpr std::uint16_t kFullNameId = 4;
 constexpr std::uint16_t kTypographicFamilyNameId = 16;
 
 // One axis of 'fvar' (OpenType 'fvar', VariationAxisRecord), in user units.

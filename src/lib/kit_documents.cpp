@@ -172,7 +172,7 @@ QString css_file_name(const QString& family) {
     else if (!stem.isEmpty() && !stem.endsWith(QLatin1Char('-')))
       stem += QLatin1Char('-');
   }
-  while (stem.endsWith(QLatin1Char('-'))) stem.chop(1);
+  // Cut to length first: a cut can end on a '-' too.
   stem.truncate(63);
   while (stem.endsWith(QLatin1Char('-'))) stem.chop(1);
   return (stem.isEmpty() ? QStringLiteral("fonts") : stem) + QStringLiteral(".css");
