@@ -50,7 +50,6 @@
 #include "font_file.h"
 #include "main_window.h"
 #include "slice_plan.h"
-#include "subset_font.h"
 #include "test_paths.h"
 
 using glyphkiln::bench::seconds_since;
@@ -106,15 +105,15 @@ double plan_seconds(const Options& options) {
   if (!file) return -1;
   auto font = file->open(options.face >= 0 ? std::optional<std::uint32_t>(options.face) : std::nullopt);
   if (!font) return -1;
-  auto source = glyphkiln::subset::open_source((*font)->sfnt(), std::nullopt);
-  if (!source) return -1;
+  auto planner = glyphkiln::FontSlicePlanner::open(std::move(font).value());
+  if (!planner) return -1;
   glyphkiln::SlicePlanOptions plan_options;
   plan_options.slicing = glyphkiln::Slicing::Frequency;
   std::size_t slices = 0;
   std::vector<double> cpu;
   const double seconds = glyphkiln::bench::median_seconds(options.runs, [&] {
     const double cpu_start = thread_cpu_seconds();
-    auto plan = glyphkiln::plan_slices(**source, plan_options);
+    auto plan = (*planner)->plan(plan_options);
     cpu.push_back(thread_cpu_seconds() - cpu_start);
     slices = plan ? plan->slices.size() : 0;
   });

@@ -14,9 +14,9 @@
 #include "build_settings.h"
 #include "busy_task.h"
 #include "desktop.h"
+#include "embedded_font_face.h"
 #include "font_to_base64.h"
 #include "main_window.h"
-#include "web_fonts.h"
 
 namespace {
 

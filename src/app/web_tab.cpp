@@ -42,15 +42,7 @@
 #include "kit_documents.h"
 #include "main_window.h"
 #include "slice_plan.h"
-#include "subset_font.h"
 #include "web_fonts.h"
-
-// The chosen font as the planner reads it: `source` views `font`'s bytes,
-// so the two live and go together, shared by the tab and a planning worker.
-struct WebPlanSource {
-  glyphkiln::FontPtr font;
-  std::unique_ptr<glyphkiln::subset::SourceFont> source;
-};
 
 // A plan made on a worker, for the request it was asked for.
 struct WebPlanMade {
@@ -82,7 +74,7 @@ class WebTab : public QObject {
   QString path;
   std::optional<std::uint32_t> face;
   glyphkiln::FontPtr font;
-  std::shared_ptr<const WebPlanSource> planned;
+  std::shared_ptr<const glyphkiln::FontSlicePlanner> planned;
   // The plan is made on a worker, one at a time: the table waits for the
   // latest request; a plan made for an earlier one is dropped, and the
   // latest is asked for then.
@@ -333,7 +325,7 @@ void start_plan(WebTab& w) {
       [promise, planned = w.planned, options, request = w.plan_request] {
         promise->start();
         promise->addResult(std::make_shared<const WebPlanMade>(
-            WebPlanMade{request, glyphkiln::plan_slices(*planned->source, options)}));
+            WebPlanMade{request, planned->plan(options)}));
         promise->finish();
       });
 }
@@ -463,12 +455,7 @@ void MainWindow::refresh_web_tab() {
   w.planned.reset();
   forget_web_kit();
   w.result->clear();
-  // The window's font is plain sfnt whatever its file, and a face of a
-  // collection is a font of its own: the planner sees what the kit sees.
-  auto source = glyphkiln::subset::open_source(w.font->sfnt(), std::nullopt);
-  if (source)
-    w.planned =
-        std::make_shared<const WebPlanSource>(WebPlanSource{w.font, std::move(source).value()});
+  if (auto planner = glyphkiln::FontSlicePlanner::open(w.font)) w.planned = std::move(planner).value();
   auto descriptors = glyphkiln::font_face_descriptors(w.font->sfnt(), w.font->directory());
   w.own_family = descriptors ? descriptors->family : QString();
   w.family->setText(w.own_family);

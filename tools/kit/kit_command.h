@@ -1,6 +1,6 @@
 #pragma once
 // The command line of glyphkiln-kit: its options, help, progress and exit
-// codes. The web font kit itself is make_web_kit (src/lib/web_kit.h).
+// codes. The web font kit itself is make_web_kit (src/web/web_kit.h).
 
 #include <string>
 #include <vector>

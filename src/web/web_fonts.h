@@ -1,9 +1,7 @@
 #pragma once
-// What the Web tab and the Base64 tab's "Copy As @font-face" need beyond
-// widgets, kept apart from them: the other styles of a font's family in its
-// folder, the glyphkiln-kit command line and its progress lines, and one
-// @font-face rule with the font inside it. The descriptors and the CSS text
-// come from the kit's code (font_face_css); nothing here writes CSS of its own.
+// What the Web tab needs beyond widgets, kept apart from them: the other
+// styles of a font's family in its folder, the glyphkiln-kit command line
+// and its progress lines, and the addresses of a kit's files once served.
 
 #include <QString>
 #include <QStringList>
@@ -73,14 +71,5 @@ Result<QString> kit_url(const QString& base, const QString& path);
 // The kit's CSS with each of its files' addresses (every relative url("..."))
 // as kit_url gives it at `base`; other addresses and all else as they are.
 Result<QString> kit_css_at(const QString& css, const QString& base);
-
-// One @font-face rule holding the whole font (a face of a collection as a
-// font of its own) in a data: URL of its media type, with the format() hint
-// and the descriptors and unicode-range the kit would write for it.
-struct EmbeddedFontFace {
-  QString css;
-  std::size_t font_bytes = 0;  // the font's bytes inside the URL
-};
-Result<EmbeddedFontFace> embedded_font_face(const FontSource& source, const Font& font);
 
 }  // namespace glyphkiln

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <map>
 #include <unordered_map>
 
 #include "byte_io.h"
@@ -340,6 +341,32 @@ std::uint16_t best_group(PairTester& tester, const CharGroups& groups, std::size
   return scores[best] > 2 * own_count * weight(own) ? best : own;
 }
 
+// --- letters of one script in several groups ----------------------------------------
+
+// Up to `count` letters of a group, spread over it, by index into chars.
+std::vector<std::size_t> letter_sample(const CharGroups& groups, std::uint16_t group, std::size_t count) {
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < groups.chars.size(); ++i) {
+    if (groups.group[i] == group && u_isalpha(static_cast<UChar32>(groups.chars[i]))) letters.push_back(i);
+  }
+  if (letters.size() <= count) return letters;
+  std::vector<std::size_t> sample;
+  for (std::size_t i = 0; i < count; ++i) sample.push_back(letters[i * letters.size() / count]);
+  return sample;
+}
+
+// Whether the font sets some letter of `a` beside some letter of `b`
+// otherwise than each alone: a kerning pair, a ligature, a contextual form.
+// No, once the shaper's budget is spent.
+bool letters_interact(PairTester& tester, SliceShaper& shaper, const std::vector<std::size_t>& a,
+                      const std::vector<std::size_t>& b) {
+  for (std::size_t x : a) {
+    if (shaper.spent()) return false;
+    if (count_interacting(tester, x, b) > 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<std::string> settle_interactions(hb_face_t* face, SliceShaper& shaper,
@@ -361,6 +388,37 @@ std::vector<std::string> settle_interactions(hb_face_t* face, SliceShaper& shape
   stats.glyphs_shaped = shaper.glyphs() - glyphs_before;
   if (stats_out != nullptr) *stats_out = stats;
   return notes;
+}
+
+void merge_related_letter_groups(hb_face_t* face, SliceShaper& shaper, CharGroups& groups,
+                                 std::vector<std::string>& notes) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kRelated{{
+      {"latin", "latin-ext"}, {"latin", "vietnamese"}, {"latin-ext", "vietnamese"},
+      {"cyrillic", "cyrillic-ext"}, {"greek", "greek-ext"}}};
+  // Enough letters to meet a font's kerning classes (capitals and the round
+  // and diagonal lower-case letters) while a plan stays a matter of
+  // milliseconds: at most 2 x 52 x 48 pairs shaped for each two groups.
+  constexpr std::size_t kSample = 52, kOtherSample = 48;
+  PairTester tester(face, shaper, groups);
+  std::map<std::uint16_t, std::uint16_t> merged_into;
+  const auto home = [&](std::uint16_t g) {
+    while (merged_into.count(g)) g = merged_into[g];
+    return g;
+  };
+  for (const auto& [first_label, second_label] : kRelated) {
+    const auto first = groups.index_of(first_label), second = groups.index_of(second_label);
+    if (!first || !second || home(*first) == home(*second)) continue;
+    const std::uint16_t into = home(*first), from = home(*second);
+    const std::vector<std::size_t> a = letter_sample(groups, into, kSample);
+    const std::vector<std::size_t> b = letter_sample(groups, from, kOtherSample);
+    if (a.empty() || b.empty() || !letters_interact(tester, shaper, a, b)) continue;
+    for (auto& g : groups.group) {
+      if (g == from) g = into;
+    }
+    merged_into[from] = into;
+    notes.push_back("'" + std::string(second_label) + "' joins '" + groups.labels[into] +
+                    "': the font sets their letters together");
+  }
 }
 
 }  // namespace glyphkiln

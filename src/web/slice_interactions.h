@@ -8,29 +8,12 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "char_groups.h"
 #include "slice_shaper.h"
 
 namespace glyphkiln {
-
-// The characters of a face, each in a group (a script group that becomes one
-// or more slices), and whether the planner may move it to another group:
-// punctuation, symbols and marks that several scripts share. Letters stay
-// with their script: text puts letters of two scripts side by side only
-// across a space or punctuation.
-struct CharGroups {
-  std::u32string chars;                 // ascending
-  std::vector<hb_codepoint_t> glyphs;   // the nominal glyph of each
-  std::vector<std::uint16_t> group;     // index into labels
-  std::vector<std::uint8_t> movable;    // 1 where the char may change group
-  // Movable characters that may only go to some groups (those of the
-  // scripts Unicode says use them: a tatweel joins Arabic and Syriac
-  // letters, whatever else the font does with it), by index into chars.
-  std::unordered_map<std::size_t, std::vector<std::uint16_t>> only_to;
-  std::vector<std::string> labels;
-};
 
 struct InteractionStats {
   std::size_t lookups = 0;        // lookups that relate characters across groups
@@ -44,5 +27,14 @@ struct InteractionStats {
 // is spent, leaving the characters not yet tested in their groups.
 std::vector<std::string> settle_interactions(hb_face_t* face, SliceShaper& shaper,
                                              CharGroups& groups, InteractionStats* stats = nullptr);
+
+// Real text puts the letters of one script's groups side by side inside
+// words ("Dvořák" holds Latin and Latin extended letters, Vietnamese words
+// hold both as well), and a browser shapes each slice's run on its own: when
+// the font kerns or joins letters across two such groups, they become one.
+// Letters of different scripts meet only across a space or punctuation,
+// which settle_interactions places. Adds a note for each merge.
+void merge_related_letter_groups(hb_face_t* face, SliceShaper& shaper, CharGroups& groups,
+                                 std::vector<std::string>& notes);
 
 }  // namespace glyphkiln

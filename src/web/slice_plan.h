@@ -9,10 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "font.h"
 #include "result.h"
 #include "subset_font.h"
 
@@ -66,6 +68,25 @@ struct SlicePlan {
 // Fails only when the face maps none of the characters asked for (or nothing
 // at all).
 Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanOptions& options);
+
+// The plans of one open font, for the window, which plans again at every
+// change of an option: the face is read for the planner once. plan() may
+// run on several threads at once; the planner keeps the font alive.
+class FontSlicePlanner {
+ public:
+  // Fails where the subset engine cannot read the font's tables.
+  static Result<std::shared_ptr<const FontSlicePlanner>> open(FontPtr font);
+
+  Result<SlicePlan> plan(const SlicePlanOptions& options) const { return plan_slices(*source_, options); }
+  const FontPtr& font() const { return font_; }
+
+ private:
+  FontSlicePlanner(FontPtr font, std::unique_ptr<subset::SourceFont> source)
+      : font_(std::move(font)), source_(std::move(source)) {}
+
+  FontPtr font_;  // the bytes source_ views
+  std::unique_ptr<subset::SourceFont> source_;
+};
 
 // "auto", "none", "script", "frequency" and back.
 std::optional<Slicing> slicing_from_name(std::string_view name);

@@ -140,7 +140,7 @@ def main():
     unihan_dir, output = sys.argv[1], sys.argv[2]
     data = Data(read_fields(unihan_dir))
     with open(output + ".tmp", "w", encoding="ascii") as out:
-        out.write("// Generated at build time by src/lib/make_han_order.py from Debian's\n"
+        out.write("// Generated at build time by src/web/make_han_order.py from Debian's\n"
                   "// Unihan files (unicode-data); see that script for each order.\n"
                   "#pragma once\n\nnamespace glyphkiln::han_order_data {\n\n")
         write_array(out, "kSimplified", simplified_order(data))

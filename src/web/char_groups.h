@@ -1,0 +1,71 @@
+#pragma once
+// The characters of a face in groups by script, the first step of a slice
+// plan: each script's letters in a group of their own ("latin",
+// "cyrillic-ext", "arabic", "kana"), and the punctuation, digits, symbols
+// and marks that several scripts share with the script Unicode says uses
+// them, or among the symbols. The interaction check may move the shared
+// ones afterwards (slice_interactions.h).
+
+#include <hb.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "subset_font.h"
+
+namespace glyphkiln {
+
+inline constexpr std::string_view kLatin = "latin";
+inline constexpr std::string_view kSymbols = "symbols";
+// The frequency strategy's group of everything CJK (ideographs, kana,
+// Hangul, Bopomofo and the punctuation and forms of the CJK blocks), cut
+// into slices after the script groups are settled.
+inline constexpr std::string_view kCjk = "cjk";
+
+// The code points a face maps, as the subset engine reads its cmap, with
+// the nominal glyph of each.
+struct MappedChars {
+  std::u32string chars;  // ascending
+  std::vector<hb_codepoint_t> glyphs;
+};
+
+// Those of `wanted` among them, when given.
+MappedChars mapped_characters(const subset::SourceFont& source,
+                              const std::optional<std::u32string>& wanted);
+
+// The characters of a face, each in a group (a script group that becomes one
+// or more slices), and whether the planner may move it to another group:
+// punctuation, symbols and marks that several scripts share. Letters stay
+// with their script: text puts letters of two scripts side by side only
+// across a space or punctuation.
+struct CharGroups {
+  std::u32string chars;                 // ascending
+  std::vector<hb_codepoint_t> glyphs;   // the nominal glyph of each
+  std::vector<std::uint16_t> group;     // index into labels
+  std::vector<std::uint8_t> movable;    // 1 where the char may change group
+  // Movable characters that may only go to some groups (those of the
+  // scripts Unicode says use them: a tatweel joins Arabic and Syriac
+  // letters, whatever else the font does with it), by index into chars.
+  std::unordered_map<std::size_t, std::vector<std::uint16_t>> only_to;
+  std::vector<std::string> labels;
+
+  // The index of the group labelled so, if there is one.
+  std::optional<std::uint16_t> index_of(std::string_view label) const;
+};
+
+// `mapped` in script groups. With `cjk_together`, the letters of every CJK
+// script and the CJK blocks' shared characters form one group, kCjk, which
+// the frequency cut slices. A face without Latin letters has its ASCII
+// punctuation and spaces in its largest group.
+CharGroups group_by_script(const MappedChars& mapped, bool cjk_together);
+
+UScriptCode script_of(char32_t c);
+inline UBlockCode block_of(char32_t c) { return ublock_getCode(static_cast<UChar32>(c)); }
+
+}  // namespace glyphkiln

@@ -1,0 +1,127 @@
+#include "slice_plan.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <string>
+#include <tuple>
+
+#include "char_groups.h"
+#include "frequency_cut.h"
+#include "han_frequency.h"
+#include "size_model.h"
+#include "slice_interactions.h"
+#include "slice_shaper.h"
+
+namespace glyphkiln {
+namespace {
+
+// Script groups in the order people read the plan in: Latin first, symbols last.
+std::vector<PlannedSlice> script_slices(const CharGroups& groups, std::string_view skip) {
+  static constexpr std::array<std::string_view, 7> kFirst{
+      "latin", "latin-ext", "vietnamese", "cyrillic", "cyrillic-ext", "greek", "greek-ext"};
+  std::vector<PlannedSlice> by_group(groups.labels.size());
+  for (std::size_t i = 0; i < groups.chars.size(); ++i) by_group[groups.group[i]].code_points += groups.chars[i];
+  for (std::size_t g = 0; g < groups.labels.size(); ++g) by_group[g].label = groups.labels[g];
+  const auto rank = [&](const PlannedSlice& s) {
+    const auto known = std::find(kFirst.begin(), kFirst.end(), s.label);
+    const char32_t first = s.code_points.empty() ? 0 : s.code_points.front();
+    return std::tuple(s.label == kSymbols, known - kFirst.begin(), first);
+  };
+  std::sort(by_group.begin(), by_group.end(),
+            [&](const PlannedSlice& a, const PlannedSlice& b) { return rank(a) < rank(b); });
+  std::vector<PlannedSlice> slices;
+  for (PlannedSlice& s : by_group) {
+    if (!s.code_points.empty() && s.label != skip) slices.push_back(std::move(s));
+  }
+  return slices;
+}
+
+// The length of the face's own tables, at most the file's (tables may
+// overlap): what the budget of shaping grows with.
+std::size_t face_bytes(const subset::SourceFont& source) {
+  std::size_t total = 0;
+  for (const TableEntry& entry : source.directory.entries()) total += entry.length;
+  return std::min(total, source.sfnt.size());
+}
+
+Slicing choose_slicing(const MappedChars& mapped) {
+  std::size_t ideographs = 0, private_use = 0;
+  for (char32_t c : mapped.chars) {
+    const UScriptCode script = script_of(c);
+    ideographs += script == USCRIPT_HAN || (c >= 0xAC00 && c <= 0xD7A3);
+    private_use += u_charType(static_cast<UChar32>(c)) == U_PRIVATE_USE_CHAR;
+  }
+  // A thousand ideographs are more than any one page uses; below 300
+  // characters, or mostly icons in the private use area, slices would save a
+  // page little and cost it requests.
+  if (ideographs > 1'000) return Slicing::Frequency;
+  if (mapped.chars.size() < 300 || private_use * 2 > mapped.chars.size()) return Slicing::None;
+  return Slicing::Script;
+}
+
+}  // namespace
+
+Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanOptions& options) {
+  const MappedChars mapped = mapped_characters(source, options.characters);
+  if (mapped.chars.empty()) {
+    return Failure{options.characters ? "the font maps none of the characters asked for"
+                                      : "the font maps no characters"};
+  }
+  SlicePlan plan;
+  plan.slicing = options.slicing == Slicing::Auto ? choose_slicing(mapped) : options.slicing;
+  const SizeModel model(source);
+  if (plan.slicing == Slicing::None) {
+    plan.slices.push_back({"all", mapped.chars, 0});
+  } else {
+    const bool frequency = plan.slicing == Slicing::Frequency;
+    CharGroups groups = group_by_script(mapped, frequency);
+    SliceShaper shaper(source.face.get(), face_bytes(source));
+    plan.notes = settle_interactions(source.face.get(), shaper, groups);
+    merge_related_letter_groups(source.face.get(), shaper, groups, plan.notes);
+    if (shaper.spent()) plan.notes.push_back(shaper.spent_note());
+    plan.slices = script_slices(groups, frequency ? kCjk : std::string_view{});
+    if (const auto cjk = groups.index_of(kCjk); frequency && cjk) {
+      const std::size_t target = std::max<std::size_t>(options.target_bytes, 1'000);
+      std::vector<PlannedSlice> cut =
+          frequency_slices(groups, *cjk, detect_han_region(source), model, target, plan.notes);
+      plan.slices.insert(plan.slices.end(), std::make_move_iterator(cut.begin()),
+                         std::make_move_iterator(cut.end()));
+    }
+  }
+  for (PlannedSlice& slice : plan.slices) {
+    std::sort(slice.code_points.begin(), slice.code_points.end());
+    if (slice.estimated_bytes == 0) slice.estimated_bytes = estimate(model, slice.code_points, mapped);
+  }
+  return plan;
+}
+
+Result<std::shared_ptr<const FontSlicePlanner>> FontSlicePlanner::open(FontPtr font) {
+  // The window's font is plain sfnt whatever its file, and a face of a
+  // collection is a font of its own: the planner sees what the kit sees.
+  auto source = subset::open_source(font->sfnt(), std::nullopt);
+  if (!source) return Failure{source.reason()};
+  return std::shared_ptr<const FontSlicePlanner>(
+      new FontSlicePlanner(std::move(font), std::move(source).value()));
+}
+
+std::optional<Slicing> slicing_from_name(std::string_view name) {
+  for (Slicing s : {Slicing::Auto, Slicing::None, Slicing::Script, Slicing::Frequency}) {
+    if (name == slicing_name(s)) return s;
+  }
+  return std::nullopt;
+}
+
+const char* slicing_name(Slicing slicing) {
+  switch (slicing) {
+    case Slicing::Auto: return "auto";
+    case Slicing::None: return "none";
+    case Slicing::Script: return "script";
+    case Slicing::Frequency: return "frequency";
+  }
+  return "";
+}
+
+}  // namespace glyphkiln
