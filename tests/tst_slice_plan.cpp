@@ -1,5 +1,6 @@
-// The web font kit's slice planner on real Debian fonts: every character in
-// exactly one slice, the strategy auto picks, characters the font shapes
+// The web font kit's slice planner on real Debian fonts: every character the
+// own of exactly one slice, every cluster of real text declared whole by the
+// slice that draws it, the strategy auto picks, characters the font shapes
 // together kept together, the frequency order of each region, and sizes
 // told before subsetting that agree with real WOFF2 slices.
 #include <hb.h>
@@ -10,9 +11,11 @@
 #include <memory>
 #include <set>
 
+#include "cluster_cover.h"
 #include "container.h"
 #include "debian_fonts.h"
 #include "font_builder.h"
+#include "page_slices.h"
 #include "slice_plan.h"
 #include "subset_font.h"
 
@@ -67,11 +70,27 @@ SlicePlan plan_of(const subset::SourceFont& source, Slicing slicing,
   return std::move(plan.value());
 }
 
+// The slice whose own character `c` is.
 const PlannedSlice* slice_of(const SlicePlan& plan, char32_t c) {
   for (const PlannedSlice& slice : plan.slices) {
-    if (std::binary_search(slice.code_points.begin(), slice.code_points.end(), c)) return &slice;
+    if (std::binary_search(slice.code_points.begin(), slice.code_points.end(), c) &&
+        !std::binary_search(slice.shared.begin(), slice.shared.end(), c))
+      return &slice;
   }
   return nullptr;
+}
+
+std::vector<std::u32string_view> declared_by(const SlicePlan& plan) {
+  std::vector<std::u32string_view> declared;
+  for (const PlannedSlice& slice : plan.slices) declared.emplace_back(slice.code_points);
+  return declared;
+}
+
+QString labels_of(const SlicePlan& plan, const std::vector<bool>& chosen) {
+  QStringList labels;
+  for (std::size_t k = 0; k < chosen.size(); ++k)
+    if (chosen[k]) labels << QString::fromStdString(plan.slices[k].label);
+  return labels.join(u' ');
 }
 
 const PlannedSlice* slice_named(const SlicePlan& plan, const std::string& label) {
@@ -181,8 +200,11 @@ class TestSlicePlan : public QObject {
 
  private slots:
   void initTestCase();
-  void everyCharacterInExactlyOneSlice_data();
-  void everyCharacterInExactlyOneSlice();
+  void everyCharacterIsTheOwnOfOneSlice_data();
+  void everyCharacterIsTheOwnOfOneSlice();
+  void clustersAreDeclaredWholeByOneSlice_data();
+  void clustersAreDeclaredWholeByOneSlice();
+  void mathFontsStayWhole();
   void autoChoosesByWhatTheFontMaps_data();
   void autoChoosesByWhatTheFontMaps();
   void kerningPartnersShareASlice_data();
@@ -205,7 +227,7 @@ void TestSlicePlan::initTestCase() {
     QVERIFY2(QFile::exists(path), qPrintable(path + " is missing: run scripts/install-deps"));
 }
 
-void TestSlicePlan::everyCharacterInExactlyOneSlice_data() {
+void TestSlicePlan::everyCharacterIsTheOwnOfOneSlice_data() {
   QTest::addColumn<QString>("font");
   QTest::addColumn<int>("face");
   QTest::addColumn<int>("slicing");
@@ -230,7 +252,7 @@ void TestSlicePlan::everyCharacterInExactlyOneSlice_data() {
       kSimplified, Slicing::Frequency, QStringLiteral("的一是 。"));
 }
 
-void TestSlicePlan::everyCharacterInExactlyOneSlice() {
+void TestSlicePlan::everyCharacterIsTheOwnOfOneSlice() {
   QFETCH(QString, font);
   QFETCH(int, face);
   QFETCH(int, slicing);
@@ -256,10 +278,22 @@ void TestSlicePlan::everyCharacterInExactlyOneSlice() {
     QVERIFY2(labels.insert(slice.label).second, ("two slices are called " + slice.label).c_str());
     QVERIFY2(std::is_sorted(slice.code_points.begin(), slice.code_points.end()), slice.label.c_str());
     QVERIFY(slice.estimated_bytes > 0);
-    for (char32_t c : slice.code_points) ++seen[c];
+    QVERIFY2(std::includes(slice.code_points.begin(), slice.code_points.end(), slice.shared.begin(),
+                           slice.shared.end()),
+             slice.label.c_str());
+    for (char32_t c : slice.code_points) {
+      if (std::binary_search(slice.shared.begin(), slice.shared.end(), c)) {
+        // Declared twice only what joins a cluster, or the dotted circle
+        // a shaper puts under a mark without a base.
+        QVERIFY2(joins_cluster(c) || c == U'\u25cc',
+                 qPrintable(QStringLiteral("%1 shares U+%2").arg(slice.label.c_str()).arg(uint(c), 4, 16, QChar('0'))));
+        continue;
+      }
+      ++seen[c];
+    }
   }
   for (const auto& [c, count] : seen) {
-    QVERIFY2(count == 1, qPrintable(QStringLiteral("U+%1 is in %2 slices").arg(uint(c), 4, 16, QChar('0')).arg(count)));
+    QVERIFY2(count == 1, qPrintable(QStringLiteral("U+%1 is the own of %2 slices").arg(uint(c), 4, 16, QChar('0')).arg(count)));
     QVERIFY2(expected.count(c), qPrintable(QStringLiteral("U+%1 is not in the font or not asked for").arg(uint(c), 4, 16)));
   }
   QCOMPARE(seen.size(), expected.size());
@@ -272,6 +306,76 @@ void TestSlicePlan::everyCharacterInExactlyOneSlice() {
   }
 }
 
+// Every cluster of real text is declared whole by the slice that draws it,
+// and the page loads only the slices it says: a browser draws a cluster no
+// slice declares whole with another font, mark and base alike.
+void TestSlicePlan::clustersAreDeclaredWholeByOneSlice_data() {
+  QTest::addColumn<QString>("font");
+  QTest::addColumn<int>("face");
+  QTest::addColumn<int>("slicing");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("loads");  // the slices loaded, by label; empty: not checked
+  const QString dejavu = test::kDejaVuSans.path();
+  const QString noto = QStringLiteral("/usr/share/fonts/truetype/noto/");
+  const auto row = [](const char* name, const QString& font, int face, Slicing slicing, const QString& text,
+                      const QString& loads) {
+    QTest::newRow(name) << font << face << static_cast<int>(slicing) << text << loads;
+  };
+  row("DejaVu Sans by script: the stress mark of Ка́ша is the Cyrillic slice's too", dejavu, -1,
+      Slicing::Script, QStringLiteral("Ка\u0301ша"), QStringLiteral("cyrillic"));
+  row("DejaVu Sans by script: precomposed Latin loads Latin only", dejavu, -1, Slicing::Script,
+      QStringLiteral("Café, naïve"), QStringLiteral("latin"));
+  row("Noto Sans Devanagari by script: a vowel sign with no consonant has its dotted circle",
+      noto + QStringLiteral("NotoSansDevanagari-Regular.ttf"), -1, Slicing::Script,
+      QStringLiteral("\u093f\u0915\u093f"), QStringLiteral("devanagari"));
+  row("Noto Sans Khmer by script: a vowel sign with no consonant has its dotted circle",
+      noto + QStringLiteral("NotoSansKhmer-Regular.ttf"), -1, Slicing::Script,
+      QStringLiteral("\u17b7\u1780\u17b7"), QStringLiteral("khmer"));
+  row("Noto Sans CJK JP by frequency: the prolonged sound mark with the kana of グループ", kNotoCjk,
+      kJapanese, Slicing::Frequency, QStringLiteral("グループ"), QStringLiteral("han-1"));
+  row("Noto Sans CJK JP by frequency: a kana with a combining semi-voiced mark", kNotoCjk, kJapanese,
+      Slicing::Frequency, QStringLiteral("\u304b\u309a"), QString());
+  row("Noto Sans CJK JP by frequency: an ideographic variation sequence", kNotoCjk, kJapanese,
+      Slicing::Frequency, QStringLiteral("\u845b\U000E0100"), QString());
+}
+
+void TestSlicePlan::clustersAreDeclaredWholeByOneSlice() {
+  QFETCH(QString, font);
+  QFETCH(int, face);
+  QFETCH(int, slicing);
+  QFETCH(QString, text);
+  QFETCH(QString, loads);
+  const Opened opened = open_font(font, face < 0 ? std::nullopt : std::optional<std::uint32_t>(face));
+  QVERIFY2(opened.source, qPrintable(font + " is missing: run scripts/install-deps"));
+  const SlicePlan plan = plan_of(*opened.source, static_cast<Slicing>(slicing));
+  const QList<uint> ucs4 = text.toUcs4();
+  const std::u32string page(ucs4.begin(), ucs4.end());
+  const std::vector<std::u32string_view> declared = declared_by(plan);
+  for (const std::u32string& cluster : text_clusters(page)) {
+    const auto server = serving_slice(declared, cluster);
+    QVERIFY2(server, qPrintable(QStringLiteral("no slice declares the cluster of U+%1 whole")
+                                    .arg(uint(cluster.front()), 4, 16, QChar('0'))));
+  }
+  const PageSlices loaded = page_slices(declared, page);
+  QVERIFY(loaded.unserved.empty());
+  if (!loads.isEmpty()) QCOMPARE(labels_of(plan, loaded.loaded), loads);
+}
+
+// MathML takes a formula's constants and stretchy operators from one face.
+void TestSlicePlan::mathFontsStayWhole() {
+  const QString stix = QStringLiteral("/usr/share/fonts/opentype/stix-word/STIXMath-Regular.otf");
+  const Opened opened = open_font(stix);
+  QVERIFY2(opened.source, qPrintable(stix + " is missing: run scripts/install-deps"));
+  const SlicePlan whole = plan_of(*opened.source, Slicing::Auto);
+  QCOMPARE(whole.slicing, Slicing::None);
+  QCOMPARE(whole.slices.size(), std::size_t{1});
+  QVERIFY(whole.warnings.empty());
+  const SlicePlan sliced = plan_of(*opened.source, Slicing::Script);
+  QVERIFY(sliced.slices.size() > 1);
+  QCOMPARE(sliced.warnings.size(), std::size_t{1});
+  QVERIFY(QString::fromStdString(sliced.warnings.front()).contains(QStringLiteral("MATH")));
+}
+
 void TestSlicePlan::autoChoosesByWhatTheFontMaps_data() {
   QTest::addColumn<QString>("font");
   QTest::addColumn<int>("face");
@@ -279,8 +383,11 @@ void TestSlicePlan::autoChoosesByWhatTheFontMaps_data() {
   QTest::newRow("a CJK face with 30,000 ideographs is sliced by frequency")
       << kNotoCjk << int(kSimplified) << int(Slicing::Frequency);
   QTest::newRow("a Korean face is sliced by frequency") << kNotoCjk << int(kKorean) << int(Slicing::Frequency);
-  QTest::newRow("DejaVu Sans, many scripts, is sliced by script")
-      << test::kDejaVuSans.path() << -1 << int(Slicing::Script);
+  QTest::newRow("Noto Sans, Latin, Greek and Cyrillic, is sliced by script")
+      << QStringLiteral("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf") << -1 << int(Slicing::Script);
+  // Its MATH table sets MathML, which takes it from one face.
+  QTest::newRow("DejaVu Sans, many scripts and a MATH table, stays whole")
+      << test::kDejaVuSans.path() << -1 << int(Slicing::None);
   QTest::newRow("Open Sans, Latin, Greek and Cyrillic, is sliced by script")
       << kOpenSans << -1 << int(Slicing::Script);
   QTest::newRow("a font of 40 characters stays whole") << QStringLiteral("small") << -1 << int(Slicing::None);
@@ -416,7 +523,8 @@ void TestSlicePlan::estimatesAgreeWithRealSlices() {
   QFETCH(QString, label);
   const Opened opened = open_font(font, face < 0 ? std::nullopt : std::optional<std::uint32_t>(face));
   QVERIFY(opened.source);
-  const SlicePlan plan = plan_of(*opened.source, Slicing::Auto);
+  const SlicePlan plan =
+      plan_of(*opened.source, label.startsWith(QStringLiteral("han")) ? Slicing::Frequency : Slicing::Script);
   const PlannedSlice* slice = slice_named(plan, label.toStdString());
   QVERIFY(slice != nullptr);
   auto subset = subset::make_subset(*opened.source, slice->code_points);
@@ -484,7 +592,8 @@ void TestSlicePlan::craftedFontsCostThePlannerLittle() {
   std::set<char32_t> seen;
   for (const PlannedSlice& slice : plan.slices) {
     for (char32_t c : slice.code_points)
-      QVERIFY2(seen.insert(c).second, "a character in two slices");
+      QVERIFY2(std::binary_search(slice.shared.begin(), slice.shared.end(), c) || seen.insert(c).second,
+               "a character the own of two slices");
   }
   QCOMPARE(seen, mapped_by(*opened.source));
   const bool said = std::any_of(plan.notes.begin(), plan.notes.end(), [](const std::string& note) {

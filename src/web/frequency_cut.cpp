@@ -101,6 +101,19 @@ bool is_core(char32_t c) {
          block_of(c) == UBLOCK_LATIN_1_SUPPLEMENT;
 }
 
+// The prolonged sound mark ー and the combining voiced marks, which Unicode
+// gives no script of their own but only kana text uses: they sit inside its
+// words, where the font kerns and composes them with the kana.
+bool kana_only(char32_t c) {
+  UScriptCode scripts[8];
+  UErrorCode status = U_ZERO_ERROR;
+  const int count = uscript_getScriptExtensions(static_cast<UChar32>(c), scripts, 8, &status);
+  if (U_FAILURE(status) || count == 0) return false;
+  return std::all_of(scripts, scripts + count, [](UScriptCode s) {
+    return s == USCRIPT_HIRAGANA || s == USCRIPT_KATAKANA || s == USCRIPT_KATAKANA_OR_HIRAGANA;
+  });
+}
+
 struct CjkParts {
   std::vector<Ranked> core, han, hangul, kana, bopomofo, symbols;
 };
@@ -117,7 +130,12 @@ CjkParts split_cjk(const CharGroups& groups, std::uint16_t cjk) {
         parts.kana.push_back(r);
         break;
       case USCRIPT_BOPOMOFO: parts.bopomofo.push_back(r); break;
-      default: (is_core(r.c) ? parts.core : parts.symbols).push_back(r); break;
+      default:
+        if (kana_only(r.c))
+          parts.kana.push_back(r);
+        else
+          (is_core(r.c) ? parts.core : parts.symbols).push_back(r);
+        break;
     }
   }
   return parts;

@@ -134,6 +134,12 @@ QJsonArray code_point_array(const std::u32string& code_points) {
   return array;
 }
 
+QJsonArray text_array(const std::vector<std::string>& lines) {
+  QJsonArray array;
+  for (const std::string& line : lines) array.append(QString::fromStdString(line));
+  return array;
+}
+
 QJsonObject slice_object(const KitSlice& slice) {
   QJsonArray files;
   for (const KitSliceFile& file : slice.files)
@@ -159,7 +165,9 @@ QJsonObject face_object(const KitFace& face) {
       {QStringLiteral("font_style"), d.style},
       {QStringLiteral("font_stretch"), d.stretch},
       {QStringLiteral("slicing"), QString::fromLatin1(slicing_name(face.slicing))},
-      {QStringLiteral("slices"), slices}};
+      {QStringLiteral("slices"), slices},
+      {QStringLiteral("notes"), text_array(face.notes)},
+      {QStringLiteral("warnings"), text_array(face.warnings)}};
 }
 
 }  // namespace

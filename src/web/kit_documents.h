@@ -33,6 +33,10 @@ struct KitFace {
   FontFaceDescriptors descriptors;
   Slicing slicing = Slicing::None;
   std::vector<KitSlice> slices;
+  // The planner's notes (what it moved or declared twice, and why) and
+  // what the slicing breaks in this font.
+  std::vector<std::string> notes;
+  std::vector<std::string> warnings;
 };
 
 struct KitContents {

@@ -114,8 +114,11 @@ std::size_t estimate(const SizeModel& model, const std::u32string& chars, const 
   std::vector<hb_codepoint_t> glyphs;
   glyphs.reserve(chars.size());
   for (char32_t c : chars) {
+    // A slice may declare what the face maps no glyph for (the variation
+    // selectors of its sequences).
     const auto at = std::lower_bound(mapped.chars.begin(), mapped.chars.end(), c);
-    glyphs.push_back(mapped.glyphs[static_cast<std::size_t>(at - mapped.chars.begin())]);
+    if (at != mapped.chars.end() && *at == c)
+      glyphs.push_back(mapped.glyphs[static_cast<std::size_t>(at - mapped.chars.begin())]);
   }
   return static_cast<std::size_t>(model.of_glyphs(glyphs));
 }

@@ -46,8 +46,6 @@ constexpr hb_tag_t kDefaultFeatures[] = {
 // font of thousands of bases costs a few hundred glyphs, not thousands.
 constexpr std::size_t kPartnersPerGroup = 24;
 constexpr std::size_t kLatinPartners = 128;
-// Partners shaped in one buffer, each between two copies of the character.
-constexpr std::size_t kPartnersPerRun = 96;
 
 // --- which lookups relate characters ---------------------------------------------
 
@@ -112,9 +110,8 @@ void add_kern_pairs(hb_face_t* face, std::vector<subset::SetPtr>& lookups) {
   }
 }
 
-// The lookups of the default features that relate characters, as the sets
-// of glyphs each touches (context, input and what follows), and the legacy
-// kerning pairs.
+}  // namespace
+
 std::vector<subset::SetPtr> relating_lookups(hb_face_t* face) {
   std::vector<subset::SetPtr> lookups;
   add_kern_pairs(face, lookups);
@@ -134,6 +131,8 @@ std::vector<subset::SetPtr> relating_lookups(hb_face_t* face) {
   return lookups;
 }
 
+namespace {
+
 // --- testing a character against its partners -------------------------------------
 
 // A code point the face does not map: its .notdef glyph sits between the
@@ -148,65 +147,6 @@ char32_t unmapped_separator(hb_face_t* face) {
   return separator;
 }
 
-class PairTester {
- public:
-  PairTester(hb_face_t* face, SliceShaper& shaper, const CharGroups& groups)
-      : shaper_(shaper), groups_(groups), separator_(unmapped_separator(face)) {}
-
-  // The partners of `x` (indices into groups.chars) that the font shapes
-  // with it, either way round: one run "x p0 Z x p1 Z ..." and one run
-  // "p0 x Z p1 x Z ...", each glyph compared with the character set alone.
-  std::vector<std::size_t> interacting(std::size_t x, std::span<const std::size_t> partners) {
-    std::vector<std::uint8_t> found(partners.size(), 0);
-    for (const bool x_first : {true, false}) {
-      std::u32string run;
-      std::vector<std::size_t> owner;  // the char index of each position
-      for (std::size_t p : partners) {
-        for (std::size_t index : {x_first ? x : p, x_first ? p : x}) {
-          run += groups_.chars[index];
-          owner.push_back(index);
-        }
-        run += separator_;
-        owner.push_back(SIZE_MAX);
-      }
-      mark_changed(run, owner, found);
-    }
-    std::vector<std::size_t> result;
-    for (std::size_t k = 0; k < partners.size(); ++k) {
-      if (found[k]) result.push_back(partners[k]);
-    }
-    return result;
-  }
-
-  // Sets found[k] where a glyph of pair k (positions 3k and 3k+1) is set
-  // otherwise than its character alone.
-  void mark_changed(const std::u32string& run, const std::vector<std::size_t>& owner,
-                    std::vector<std::uint8_t>& found) {
-    hb_segment_properties_t props;
-    const std::vector<Placed> placed = shaper_.shape(run, nullptr, &props);
-    std::size_t next = 0;
-    for (std::uint32_t cluster = 0; cluster < run.size(); ++cluster) {
-      const std::size_t begin = next;
-      while (next < placed.size() && placed[next].cluster == cluster) ++next;
-      if (owner[cluster] == SIZE_MAX || found[cluster / 3]) continue;
-      const std::vector<Placed>& single = alone(owner[cluster], props);
-      if (!same_setting(std::span(placed).subspan(begin, next - begin), single))
-        found[cluster / 3] = 1;
-    }
-  }
-
-  const std::vector<Placed>& alone(std::size_t index, const hb_segment_properties_t& props) {
-    const std::uint64_t key = std::uint64_t{props.script} << 32 ^ std::uint64_t{props.direction} << 28 ^ index;
-    auto [it, fresh] = alone_.try_emplace(key);
-    if (fresh) it->second = shaper_.shape({&groups_.chars[index], 1}, &props);
-    return it->second;
-  }
-
-  SliceShaper& shaper_;
-  const CharGroups& groups_;
-  char32_t separator_;
-  std::unordered_map<std::uint64_t, std::vector<Placed>> alone_;
-};
 
 // Up to kPartnersPerGroup of each group's partners, spread over the group,
 // group by group; up to kLatinPartners of Latin basic, which decides most
@@ -300,16 +240,6 @@ std::vector<std::vector<std::size_t>> partners_of_movable(hb_face_t* face, const
   return partners;
 }
 
-// How many of a sample the font shapes `x` with.
-std::size_t count_interacting(PairTester& tester, std::size_t x, const std::vector<std::size_t>& sample) {
-  std::size_t count = 0;
-  for (std::size_t begin = 0; begin < sample.size(); begin += kPartnersPerRun) {
-    const std::size_t length = std::min(kPartnersPerRun, sample.size() - begin);
-    count += tester.interacting(x, {sample.data() + begin, length}).size();
-  }
-  return count;
-}
-
 // The group `x` belongs with. It stays in its own while the font shapes it
 // with a fair share of that group's characters (marks attach to the letters
 // of every script; a guillemet kerns with Latin and Cyrillic letters alike),
@@ -322,7 +252,7 @@ std::uint16_t best_group(PairTester& tester, const CharGroups& groups, std::size
                          std::vector<std::size_t> partners) {
   const std::uint16_t own = groups.group[x];
   const std::vector<std::vector<std::size_t>> samples = sample_partners(groups, std::move(partners));
-  const std::size_t own_count = count_interacting(tester, x, samples[own]);
+  const std::size_t own_count = tester.count_interacting(x, samples[own]);
   if (own_count * 4 >= samples[own].size() && own_count > 0) return own;
   const auto latin = std::find(groups.labels.begin(), groups.labels.end(), "latin");
   const auto weight = [&](std::size_t g) -> std::size_t {
@@ -334,7 +264,7 @@ std::uint16_t best_group(PairTester& tester, const CharGroups& groups, std::size
     const bool allowed = only == groups.only_to.end() ||
                          std::find(only->second.begin(), only->second.end(), g) != only->second.end();
     if (g == own || !allowed || samples[g].empty()) continue;
-    const std::size_t count = count_interacting(tester, x, samples[g]);
+    const std::size_t count = tester.count_interacting(x, samples[g]);
     if (count >= 2) scores[g] = count * weight(g);
   }
   const auto best = static_cast<std::uint16_t>(std::max_element(scores.begin(), scores.end()) - scores.begin());
@@ -362,18 +292,77 @@ bool letters_interact(PairTester& tester, SliceShaper& shaper, const std::vector
                       const std::vector<std::size_t>& b) {
   for (std::size_t x : a) {
     if (shaper.spent()) return false;
-    if (count_interacting(tester, x, b) > 0) return true;
+    if (tester.count_interacting(x, b) > 0) return true;
   }
   return false;
 }
 
 }  // namespace
 
+PairTester::PairTester(hb_face_t* face, SliceShaper& shaper, const std::u32string& chars)
+    : shaper_(shaper), chars_(chars), separator_(unmapped_separator(face)) {}
+
+std::vector<std::size_t> PairTester::interacting(std::size_t x, std::span<const std::size_t> partners) {
+  std::vector<std::uint8_t> found(partners.size(), 0);
+  for (const bool x_first : {true, false}) {
+    std::u32string run;
+    std::vector<std::size_t> owner;  // the char index of each position
+    for (std::size_t p : partners) {
+      for (std::size_t index : {x_first ? x : p, x_first ? p : x}) {
+        run += chars_[index];
+        owner.push_back(index);
+      }
+      run += separator_;
+      owner.push_back(SIZE_MAX);
+    }
+    mark_changed(run, owner, found);
+  }
+  std::vector<std::size_t> result;
+  for (std::size_t k = 0; k < partners.size(); ++k) {
+    if (found[k]) result.push_back(partners[k]);
+  }
+  return result;
+}
+
+std::size_t PairTester::count_interacting(std::size_t x, std::span<const std::size_t> sample) {
+  // Partners shaped in one buffer, each between two copies of the character.
+  constexpr std::size_t kPartnersPerRun = 96;
+  std::size_t count = 0;
+  for (std::size_t begin = 0; begin < sample.size(); begin += kPartnersPerRun) {
+    const std::size_t length = std::min(kPartnersPerRun, sample.size() - begin);
+    count += interacting(x, sample.subspan(begin, length)).size();
+  }
+  return count;
+}
+
+// Sets found[k] where a glyph of pair k (positions 3k and 3k+1) is set
+// otherwise than its character alone.
+void PairTester::mark_changed(const std::u32string& run, const std::vector<std::size_t>& owner,
+                              std::vector<std::uint8_t>& found) {
+  hb_segment_properties_t props;
+  const std::vector<Placed> placed = shaper_.shape(run, nullptr, &props);
+  std::size_t next = 0;
+  for (std::uint32_t cluster = 0; cluster < run.size(); ++cluster) {
+    const std::size_t begin = next;
+    while (next < placed.size() && placed[next].cluster == cluster) ++next;
+    if (owner[cluster] == SIZE_MAX || found[cluster / 3]) continue;
+    const std::vector<Placed>& single = alone(owner[cluster], props);
+    if (!same_setting(std::span(placed).subspan(begin, next - begin), single)) found[cluster / 3] = 1;
+  }
+}
+
+const std::vector<Placed>& PairTester::alone(std::size_t index, const hb_segment_properties_t& props) {
+  const std::uint64_t key = std::uint64_t{props.script} << 32 ^ std::uint64_t{props.direction} << 28 ^ index;
+  auto [it, fresh] = alone_.try_emplace(key);
+  if (fresh) it->second = shaper_.shape({&chars_[index], 1}, &props);
+  return it->second;
+}
+
 std::vector<std::string> settle_interactions(hb_face_t* face, SliceShaper& shaper,
                                              CharGroups& groups, InteractionStats* stats_out) {
   InteractionStats stats;
   std::vector<std::vector<std::size_t>> partners = partners_of_movable(face, groups, shaper, stats);
-  PairTester tester(face, shaper, groups);
+  PairTester tester(face, shaper, groups.chars);
   std::vector<std::string> notes;
   const std::size_t glyphs_before = shaper.glyphs();
   for (std::size_t x = 0; x < groups.chars.size() && !shaper.spent(); ++x) {
@@ -399,7 +388,7 @@ void merge_related_letter_groups(hb_face_t* face, SliceShaper& shaper, CharGroup
   // and diagonal lower-case letters) while a plan stays a matter of
   // milliseconds: at most 2 x 52 x 48 pairs shaped for each two groups.
   constexpr std::size_t kSample = 52, kOtherSample = 48;
-  PairTester tester(face, shaper, groups);
+  PairTester tester(face, shaper, groups.chars);
   std::map<std::uint16_t, std::uint16_t> merged_into;
   const auto home = [&](std::uint16_t g) {
     while (merged_into.count(g)) g = merged_into[g];

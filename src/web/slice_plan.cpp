@@ -9,26 +9,37 @@
 #include <tuple>
 
 #include "char_groups.h"
+#include "cluster_cover.h"
 #include "frequency_cut.h"
 #include "han_frequency.h"
 #include "size_model.h"
 #include "slice_interactions.h"
 #include "slice_shaper.h"
+#include "tables.h"
 
 namespace glyphkiln {
 namespace {
 
-// Script groups in the order people read the plan in: Latin first, symbols last.
+// Script groups in the order of the kit's rules: Latin first, symbols last.
+// A browser tries a family's faces from the last rule to the first, and
+// downloads each face it tries on a cluster that holds one of the face's
+// characters, until one declares the whole cluster. A mark that several
+// slices declare (the stress mark U+0301 of Russian, which has no
+// precomposed letters) is thus fetched with every slice after the one that
+// draws it: the slices of the scripts that need such marks most come last,
+// each base slice after its extension. Latin text is written precomposed.
 std::vector<PlannedSlice> script_slices(const CharGroups& groups, std::string_view skip) {
-  static constexpr std::array<std::string_view, 7> kFirst{
-      "latin", "latin-ext", "vietnamese", "cyrillic", "cyrillic-ext", "greek", "greek-ext"};
+  static constexpr std::array<std::string_view, 8> kOrder{
+      "latin", "latin-ext", "vietnamese", "", "greek-ext", "greek", "cyrillic-ext", "cyrillic"};
+  const auto others = std::find(kOrder.begin(), kOrder.end(), "");
   std::vector<PlannedSlice> by_group(groups.labels.size());
   for (std::size_t i = 0; i < groups.chars.size(); ++i) by_group[groups.group[i]].code_points += groups.chars[i];
   for (std::size_t g = 0; g < groups.labels.size(); ++g) by_group[g].label = groups.labels[g];
   const auto rank = [&](const PlannedSlice& s) {
-    const auto known = std::find(kFirst.begin(), kFirst.end(), s.label);
+    auto known = std::find(kOrder.begin(), kOrder.end(), s.label);
+    if (known == kOrder.end()) known = others;
     const char32_t first = s.code_points.empty() ? 0 : s.code_points.front();
-    return std::tuple(s.label == kSymbols, known - kFirst.begin(), first);
+    return std::tuple(s.label == kSymbols, known - kOrder.begin(), first);
   };
   std::sort(by_group.begin(), by_group.end(),
             [&](const PlannedSlice& a, const PlannedSlice& b) { return rank(a) < rank(b); });
@@ -47,7 +58,13 @@ std::size_t face_bytes(const subset::SourceFont& source) {
   return std::min(total, source.sfnt.size());
 }
 
-Slicing choose_slicing(const MappedChars& mapped) {
+bool has_math(const subset::SourceFont& source) { return source.directory.has(tag("MATH")); }
+
+Slicing choose_slicing(const subset::SourceFont& source, const MappedChars& mapped) {
+  // MathML takes a formula's constants and stretchy operators from the one
+  // face that draws its first operator: radicals and large operators of
+  // another slice come out wrong.
+  if (has_math(source)) return Slicing::None;
   std::size_t ideographs = 0, private_use = 0;
   for (char32_t c : mapped.chars) {
     const UScriptCode script = script_of(c);
@@ -71,17 +88,20 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
                                       : "the font maps no characters"};
   }
   SlicePlan plan;
-  plan.slicing = options.slicing == Slicing::Auto ? choose_slicing(mapped) : options.slicing;
+  plan.slicing = options.slicing == Slicing::Auto ? choose_slicing(source, mapped) : options.slicing;
   const SizeModel model(source);
   if (plan.slicing == Slicing::None) {
-    plan.slices.push_back({"all", mapped.chars, 0});
+    plan.slices.push_back({"all", mapped.chars, {}, 0});
   } else {
+    if (has_math(source))
+      plan.warnings.push_back(
+          "the font has a MATH table: MathML formulas set with its slices lose radicals and "
+          "large operators, which want the whole font in one file (--slicing=none)");
     const bool frequency = plan.slicing == Slicing::Frequency;
     CharGroups groups = group_by_script(mapped, frequency);
     SliceShaper shaper(source.face.get(), face_bytes(source));
     plan.notes = settle_interactions(source.face.get(), shaper, groups);
     merge_related_letter_groups(source.face.get(), shaper, groups, plan.notes);
-    if (shaper.spent()) plan.notes.push_back(shaper.spent_note());
     plan.slices = script_slices(groups, frequency ? kCjk : std::string_view{});
     if (const auto cjk = groups.index_of(kCjk); frequency && cjk) {
       const std::size_t target = std::max<std::size_t>(options.target_bytes, 1'000);
@@ -90,6 +110,13 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
       plan.slices.insert(plan.slices.end(), std::make_move_iterator(cut.begin()),
                          std::make_move_iterator(cut.end()));
     }
+    if (shaper.spent()) plan.notes.push_back(shaper.spent_note());
+    // What keeps text right gets a budget of its own, beside the moves
+    // above that only keep pairs together.
+    SliceShaper cover_shaper(source.face.get(), face_bytes(source));
+    std::vector<std::string> shared = cover_clusters(source.face.get(), cover_shaper, mapped, plan.slices);
+    plan.notes.insert(plan.notes.end(), shared.begin(), shared.end());
+    if (cover_shaper.spent()) plan.notes.push_back(cover_shaper.spent_note());
   }
   for (PlannedSlice& slice : plan.slices) {
     std::sort(slice.code_points.begin(), slice.code_points.end());

@@ -21,7 +21,7 @@
 namespace glyphkiln {
 
 enum class Slicing {
-  Auto,       // frequency for big CJK faces, none for small or icon fonts, script otherwise
+  Auto,       // frequency for big CJK faces, none for small, icon and math fonts, script otherwise
   None,       // one slice with everything the face maps
   Script,     // Latin, Latin extended, Vietnamese, Cyrillic, ..., symbols
   Frequency,  // Han, kana, Hangul by how often they are used, cut by estimated size
@@ -44,11 +44,15 @@ struct PlannedSlice {
   // A short name for people and for the manifest: "latin", "cyrillic-ext",
   // "han-3", "symbols".
   std::string label;
-  // The code points this slice serves, ascending: each one the source maps,
-  // each in exactly one slice of the face. Its unicode-range lists exactly
-  // these. (The subset engine also keeps the space and the no-break space in
-  // every slice; only the slice that lists them here declares them.)
+  // The code points this slice declares, ascending: its unicode-range lists
+  // exactly these. Every code point the face serves is the own character of
+  // exactly one slice; a slice also declares the characters of `shared`,
+  // which join the clusters of its own characters (see cluster_cover.h).
+  // (The subset engine also keeps the space and the no-break space in every
+  // slice; only the slice that lists them here declares them.)
   std::u32string code_points;
+  // Those of code_points that are another slice's own, ascending.
+  std::u32string shared;
   // The glyph data's length in the source, and the WOFF2 size expected of
   // the slice from it.
   std::size_t estimated_bytes = 0;
@@ -63,6 +67,8 @@ struct SlicePlan {
   // was followed ("ideographs in the order of simplified Chinese text"),
   // for the closing report.
   std::vector<std::string> notes;
+  // What the chosen slicing breaks in this font, for the user to hear.
+  std::vector<std::string> warnings;
 };
 
 // Fails only when the face maps none of the characters asked for (or nothing

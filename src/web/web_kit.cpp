@@ -388,6 +388,8 @@ KitContents contents_of(const std::vector<LoadedFace>& faces, const QString& fam
     kit_face.descriptors = face.descriptors;
     kit_face.descriptors.family = family;
     kit_face.slicing = face.plan.slicing;
+    kit_face.notes = face.plan.notes;
+    kit_face.warnings = face.plan.warnings;
     for (const PlannedSlice& planned : face.plan.slices)
       kit_face.slices.push_back(
           {planned.label, declared_code_points(planned.code_points, face.descriptors.symbol), {}});
@@ -491,8 +493,10 @@ Result<KitResult> make_web_kit(const std::vector<KitFont>& fonts, const KitOptio
     result.refusal = *prepared;
     return result;
   }
-  for (const LoadedFace& face : faces)
+  for (const LoadedFace& face : faces) {
     add_warnings(result.warnings, face.font, face.descriptors.warnings);
+    add_warnings(result.warnings, face.font, face.plan.warnings);
+  }
   auto made = make_slices(faces, options, {kit, writer, result}, progress);
   if (made && *made) {
     if (Status written = write_documents(kit, writer); !written) made = Failure{written.reason()};

@@ -1,0 +1,267 @@
+#include "cluster_cover.h"
+
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "harfbuzz_holders.h"
+#include "slice_interactions.h"
+
+namespace glyphkiln {
+namespace {
+
+constexpr char32_t kDottedCircle = 0x25CC;
+constexpr char32_t kZwnj = 0x200C, kZwj = 0x200D;
+// Letters of a slice shaped beside a mark to confirm that the font attaches
+// it to them: a mark attachment lookup covers a script's letters by class,
+// so a few of them answer for all.
+constexpr std::size_t kLettersPerSlice = 16;
+
+bool is_variation_selector(char32_t c) {
+  return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) || (c >= 0x180B && c <= 0x180D) ||
+         c == 0x180F;
+}
+
+bool is_mark(char32_t c) { return (U_MASK(u_charType(static_cast<UChar32>(c))) & U_GC_M_MASK) != 0; }
+
+bool of_no_script(UScriptCode script) {
+  return script == USCRIPT_COMMON || script == USCRIPT_INHERITED || script == USCRIPT_UNKNOWN;
+}
+
+// The scripts Unicode says use `c`, besides Common and Inherited.
+std::set<UScriptCode> script_extensions(char32_t c) {
+  UScriptCode scripts[32];
+  UErrorCode status = U_ZERO_ERROR;
+  const int count = uscript_getScriptExtensions(static_cast<UChar32>(c), scripts, 32, &status);
+  std::set<UScriptCode> named;
+  for (int k = 0; U_SUCCESS(status) && k < count; ++k) {
+    if (!of_no_script(scripts[k])) named.insert(scripts[k]);
+  }
+  return named;
+}
+
+std::string code_point_text(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+// The letters of each slice (indices into the mapped characters) and
+// their scripts.
+struct SliceLetters {
+  std::vector<std::size_t> letters;
+  std::set<UScriptCode> scripts;
+};
+
+class Cover {
+ public:
+  Cover(hb_face_t* face, SliceShaper& shaper, const MappedChars& mapped, std::vector<PlannedSlice>& slices)
+      : face_(face),
+        shaper_(shaper),
+        mapped_(mapped),
+        slices_(slices),
+        home_(mapped.chars.size(), SIZE_MAX),
+        letters_(slices.size()),
+        added_(slices.size()) {
+    for (std::size_t s = 0; s < slices.size(); ++s) {
+      for (char32_t c : slices[s].code_points) {
+        const auto index = index_of(c);
+        if (!index) continue;
+        home_[*index] = s;
+        const UScriptCode script = script_of(c);
+        if (of_no_script(script) || !u_isalpha(static_cast<UChar32>(c))) continue;
+        letters_[s].letters.push_back(*index);
+        letters_[s].scripts.insert(script);
+      }
+    }
+  }
+
+  void joiners_and_marks() {
+    const std::vector<subset::SetPtr> lookups = relating_lookups(face_);
+    PairTester tester(face_, shaper_, mapped_.chars);
+    for (std::size_t m = 0; m < mapped_.chars.size() && !shaper_.spent(); ++m) {
+      const char32_t c = mapped_.chars[m];
+      if (!joins_cluster(c) || is_variation_selector(c)) continue;
+      const std::size_t home = home_of(c);
+      if (c == kZwnj || c == kZwj) {
+        // They decide how the letters around them are formed in the scripts
+        // whose letters join or take marks of their own (Arabic, the Indic
+        // scripts).
+        for (std::size_t s = 0; s < slices_.size(); ++s) {
+          if (s != home && std::any_of(letters_[s].scripts.begin(), letters_[s].scripts.end(),
+                                       [&](UScriptCode script) { return forms_letters(script); }))
+            add(s, c);
+        }
+        continue;
+      }
+      const std::set<UScriptCode> named = script_extensions(c);
+      for (std::size_t s = 0; s < slices_.size(); ++s) {
+        if (s == home) continue;
+        for (UScriptCode script : letters_[s].scripts) {
+          if (named.count(script)) add(s, c);
+        }
+      }
+      attached_by_font(tester, lookups, m, home);
+    }
+  }
+
+  // The selectors of each sequence the font maps go with its base.
+  void variation_selectors() {
+    const subset::SetPtr selectors = subset::make_set();
+    hb_face_collect_variation_selectors(face_, selectors.get());
+    for (hb_codepoint_t v = HB_SET_VALUE_INVALID; hb_set_next(selectors.get(), &v);) {
+      const subset::SetPtr bases = subset::make_set();
+      hb_face_collect_variation_unicodes(face_, v, bases.get());
+      shaper_.charge(hb_set_get_population(bases.get()));
+      for (hb_codepoint_t base = HB_SET_VALUE_INVALID; hb_set_next(bases.get(), &base);) {
+        const std::size_t home = home_of(static_cast<char32_t>(base));
+        if (home != SIZE_MAX) add(home, static_cast<char32_t>(v));
+      }
+    }
+  }
+
+  // The dotted circle goes to each slice with letters of a script whose
+  // shaper puts one under a mark that has no base, as a browser does at the
+  // start of a line that breaks inside a cluster.
+  void dotted_circle() {
+    const auto circle = index_of(kDottedCircle);
+    if (!circle) return;
+    const hb_codepoint_t circle_glyph = mapped_.glyphs[*circle];
+    std::map<UScriptCode, bool> inserts;
+    for (std::size_t s = 0; s < slices_.size() && !shaper_.spent(); ++s) {
+      for (UScriptCode script : letters_[s].scripts) {
+        auto [known, fresh] = inserts.try_emplace(script, false);
+        if (fresh) known->second = inserts_circle(script, circle_glyph);
+        if (known->second) add(s, kDottedCircle);
+      }
+    }
+  }
+
+  std::vector<std::string> finish() {
+    std::map<char32_t, std::vector<std::string>> sharers;
+    for (std::size_t s = 0; s < slices_.size(); ++s) {
+      PlannedSlice& slice = slices_[s];
+      slice.shared.assign(added_[s].begin(), added_[s].end());
+      slice.code_points += slice.shared;
+      std::sort(slice.code_points.begin(), slice.code_points.end());
+      slice.code_points.erase(std::unique(slice.code_points.begin(), slice.code_points.end()),
+                              slice.code_points.end());
+      for (char32_t c : slice.shared) sharers[c].push_back(slice.label);
+    }
+    std::vector<std::string> notes;
+    for (const auto& [c, labels] : sharers) {
+      std::string note = code_point_text(c) + " is declared by ";
+      const std::size_t named = std::min<std::size_t>(labels.size(), 4);
+      for (std::size_t k = 0; k < named; ++k) note += (k > 0 ? ", " : "") + labels[k];
+      if (labels.size() > named) note += " and " + std::to_string(labels.size() - named) + " more slices";
+      notes.push_back(note + " as well: it joins the clusters of their characters");
+    }
+    return notes;
+  }
+
+ private:
+  std::optional<std::size_t> index_of(char32_t c) const {
+    const auto at = std::lower_bound(mapped_.chars.begin(), mapped_.chars.end(), c);
+    if (at == mapped_.chars.end() || *at != c) return std::nullopt;
+    return static_cast<std::size_t>(at - mapped_.chars.begin());
+  }
+  // The slice that holds `c` as its own, SIZE_MAX for none.
+  std::size_t home_of(char32_t c) const {
+    const auto index = index_of(c);
+    return index ? home_[*index] : SIZE_MAX;
+  }
+  void add(std::size_t s, char32_t c) {
+    if (home_of(c) != s) added_[s].insert(c);
+  }
+
+  // The slices whose letters the font's lookups put beside mark `m`,
+  // confirmed by shaping a few of each slice's letters before it.
+  void attached_by_font(PairTester& tester, const std::vector<subset::SetPtr>& lookups, std::size_t m,
+                        std::size_t home) {
+    std::vector<const hb_set_t*> holding;
+    for (const subset::SetPtr& lookup : lookups) {
+      if (hb_set_has(lookup.get(), mapped_.glyphs[m])) holding.push_back(lookup.get());
+    }
+    if (holding.empty()) return;
+    std::vector<std::size_t> partners, owner;
+    for (std::size_t s = 0; s < slices_.size(); ++s) {
+      if (s == home || added_[s].count(mapped_.chars[m])) continue;
+      std::vector<std::size_t> candidates;
+      for (std::size_t letter : letters_[s].letters) {
+        const hb_codepoint_t glyph = mapped_.glyphs[letter];
+        if (std::any_of(holding.begin(), holding.end(), [&](const hb_set_t* l) { return hb_set_has(l, glyph); }))
+          candidates.push_back(letter);
+      }
+      shaper_.charge(letters_[s].letters.size() * holding.size());
+      // Spread over the slice: capitals come first by code point, and a
+      // font may anchor marks on its lower-case letters only.
+      const std::size_t count = candidates.size(), take = std::min(count, kLettersPerSlice);
+      for (std::size_t k = 0; k < take; ++k) {
+        partners.push_back(candidates[k * count / take]);
+        owner.push_back(s);
+      }
+    }
+    if (partners.empty() || shaper_.spent()) return;
+    for (std::size_t found : tester.interacting(m, partners)) {
+      const auto at = std::find(partners.begin(), partners.end(), found);
+      add(owner[static_cast<std::size_t>(at - partners.begin())], mapped_.chars[m]);
+    }
+  }
+
+  bool forms_letters(UScriptCode script) {
+    auto [known, fresh] = forms_letters_.try_emplace(script, false);
+    if (!fresh) return known->second;
+    for (std::size_t i = 0; i < mapped_.chars.size() && !known->second; ++i) {
+      const auto c = static_cast<UChar32>(mapped_.chars[i]);
+      if (script_of(mapped_.chars[i]) != script) continue;
+      const auto joining = u_getIntPropertyValue(c, UCHAR_JOINING_TYPE);
+      known->second = is_mark(mapped_.chars[i]) || joining == U_JT_DUAL_JOINING ||
+                      joining == U_JT_RIGHT_JOINING || joining == U_JT_LEFT_JOINING;
+    }
+    shaper_.charge(mapped_.chars.size());
+    return known->second;
+  }
+
+  bool inserts_circle(UScriptCode script, hb_codepoint_t circle_glyph) {
+    for (std::size_t i = 0; i < mapped_.chars.size(); ++i) {
+      const char32_t c = mapped_.chars[i];
+      if (!is_mark(c) || script_of(c) != script) continue;
+      const std::vector<Placed> placed = shaper_.shape({&c, 1});
+      return std::any_of(placed.begin(), placed.end(),
+                         [&](const Placed& p) { return p.glyph == circle_glyph; });
+    }
+    return false;
+  }
+
+  hb_face_t* face_;
+  SliceShaper& shaper_;
+  const MappedChars& mapped_;
+  std::vector<PlannedSlice>& slices_;
+  std::vector<std::size_t> home_;  // by index into the mapped characters
+  std::vector<SliceLetters> letters_;
+  std::vector<std::set<char32_t>> added_;
+  std::map<UScriptCode, bool> forms_letters_;
+};
+
+}  // namespace
+
+bool joins_cluster(char32_t c) {
+  if (is_variation_selector(c) || c == kZwnj || c == kZwj) return true;
+  return is_mark(c) && of_no_script(script_of(c));
+}
+
+std::vector<std::string> cover_clusters(hb_face_t* face, SliceShaper& shaper, const MappedChars& mapped,
+                                        std::vector<PlannedSlice>& slices) {
+  Cover cover(face, shaper, mapped, slices);
+  cover.variation_selectors();
+  cover.dotted_circle();
+  cover.joiners_and_marks();
+  return cover.finish();
+}
+
+}  // namespace glyphkiln

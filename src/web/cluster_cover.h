@@ -1,0 +1,40 @@
+#pragma once
+// What a font sets together as one cluster never crosses a slice boundary.
+//
+// Chromium sets text cluster by cluster (a base with its marks, joiners and
+// variation selectors) and tries the faces of a family from the last rule
+// to the first: the first face whose unicode-range declares every character
+// of a cluster draws all of it; when none does, the whole cluster, base and
+// all, goes to another font. A mark declared only by the Latin slice is
+// therefore never drawn on a Cyrillic letter by the kit's Cyrillic slice:
+// the letter and its mark leave the kit together.
+//
+// So a slice declares, beside its own characters, those that join their
+// clusters: the marks the font attaches to its letters (or that Unicode
+// says its script uses), the joiners of the scripts that join, the
+// variation selectors of its characters' sequences ('cmap' format 14), and
+// the dotted circle its script's shaper inserts for a broken cluster.
+
+#include <hb.h>
+
+#include <string>
+#include <vector>
+
+#include "char_groups.h"
+#include "slice_plan.h"
+#include "slice_shaper.h"
+
+namespace glyphkiln {
+
+// Adds those characters to each slice's code_points and to its `shared`.
+// Returns notes for the plan, a line for each character shared.
+std::vector<std::string> cover_clusters(hb_face_t* face, SliceShaper& shaper, const MappedChars& mapped,
+                                        std::vector<PlannedSlice>& slices);
+
+// Whether a character only ever joins the cluster of the character before
+// it (a combining mark of no script of its own, a zero-width joiner or
+// non-joiner, a variation selector): such characters may be declared by
+// several slices without a page of plain text loading more than one.
+bool joins_cluster(char32_t c);
+
+}  // namespace glyphkiln
