@@ -331,11 +331,11 @@ class TestWebKit : public QObject {
   // Two faces of a family in one CSS; every file passes OTS; each slice's
   // own cmap is its unicode-range (plus the spaces the engine keeps in
   // every slice), and the slices of a face together map what the source
-  // maps, each code point once.
+  // maps.
   void kit_is_read_back_by_independent_readers() {
     QTemporaryDir dir;
     const Run made = run_kit({kDejaVuSans, kTrueType + QStringLiteral("dejavu/DejaVuSans-Bold.ttf"),
-                              QStringLiteral("--output-dir=") + dir.path(),
+                              QStringLiteral("--output-dir=") + dir.path(), QStringLiteral("--slicing=script"),
                               QStringLiteral("--formats=woff2,woff"), QStringLiteral("--quiet")});
     QVERIFY2(made.exit_code == 0, made.err.constData());
     for (const QByteArray& line : made.err.trimmed().split('\n'))  // none of the WOFF2 library's
@@ -357,7 +357,7 @@ class TestWebKit : public QObject {
     for (const QJsonValue& slice_value : regular.value("slices").toArray()) {
       const QJsonObject slice = slice_value.toObject();
       const std::set<qint64> declared = code_point_set(slice.value("code_points").toArray());
-      for (qint64 c : declared) QVERIFY2(served.insert(c).second, "a code point in two slices");
+      served.insert(declared.begin(), declared.end());
       QVERIFY(css.contains(QStringLiteral("unicode-range: ") + slice.value("unicode_range").toString() + ";"));
       for (const QJsonValue& file_value : slice.value("files").toArray()) {
         const QString path = file_value.toObject().value("path").toString();

@@ -343,7 +343,8 @@ void TestWebTab::plan_has_the_slices_the_kit_makes() {
   choose(font, face);
   // The plan is made on a worker: the window goes on meanwhile, the table
   // waiting for it. A plan asked for before the slicing changed is not
-  // shown (for DejaVu Sans "automatic" is by script, not one file).
+  // shown (for DejaVu Sans "automatic" is one file, for its MATH table, not
+  // by script).
   auto* plan = find<QTreeWidget>("web_plan");
   QCOMPARE(find<QLabel>("web_plan_summary")->text(), QStringLiteral("Planning…"));
   QCOMPARE(plan->topLevelItemCount(), 0);
@@ -369,7 +370,11 @@ void TestWebTab::plan_has_the_slices_the_kit_makes() {
     const QString ranges = item->toolTip(2).isEmpty() ? item->text(2) : item->toolTip(2);
     QCOMPARE(range_size(ranges), item->text(1).toInt());
   }
-  QCOMPARE(characters, descriptor_facts(font, std::max(face, 0))[QStringLiteral("mapped")].toInt());
+  // Every character the font maps is some slice's own, counted once in the
+  // summary; a slice may declare a mark or joiner another slice owns too.
+  const int mapped = descriptor_facts(font, std::max(face, 0))[QStringLiteral("mapped")].toInt();
+  QVERIFY2(summary.contains(QStringLiteral(" of %1 characters").arg(mapped)), qPrintable(summary));
+  QVERIFY(characters >= mapped);
 }
 
 // DejaVu Sans in three containers, its Bold, and a font of another family.

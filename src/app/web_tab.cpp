@@ -515,17 +515,20 @@ void MainWindow::show_made_web_plan() {
   QList<QTreeWidgetItem*> rows;
   for (const glyphkiln::PlannedSlice& slice : plan->slices) {
     rows << plan_row(slice, nullptr);
-    characters += slice.code_points.size();
+    characters += slice.code_points.size() - slice.shared.size();
     bytes += slice.estimated_bytes;
   }
   w.plan->addTopLevelItems(rows);
   const QString slices = plan->slices.size() == 1
                              ? tr("1 slice")
                              : tr("%1 slices").arg(plan->slices.size());
-  w.plan_summary->setText(tr("%1 (%2) of %3 characters, about %4 of WOFF2 for this style")
-                              .arg(slices, slicing_text(plan->slicing))
-                              .arg(characters)
-                              .arg(size_text(bytes)));
+  QString summary = tr("%1 (%2) of %3 characters, about %4 of WOFF2 for this style")
+                        .arg(slices, slicing_text(plan->slicing))
+                        .arg(characters)
+                        .arg(size_text(bytes));
+  for (const std::string& warning : plan->warnings)
+    summary += QLatin1Char('\n') + tr("Warning: %1").arg(QString::fromStdString(warning));
+  w.plan_summary->setText(summary);
 }
 
 void MainWindow::make_web_kit() {
