@@ -10,6 +10,7 @@
 #include <set>
 
 #include "harfbuzz_holders.h"
+#include "plan_text.h"
 #include "slice_interactions.h"
 
 namespace glyphkiln {
@@ -43,12 +44,6 @@ std::set<UScriptCode> script_extensions(char32_t c) {
     if (!of_no_script(scripts[k])) named.insert(scripts[k]);
   }
   return named;
-}
-
-std::string code_point_text(char32_t c) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
-  return text;
 }
 
 // The letters of each slice (indices into the mapped characters) and

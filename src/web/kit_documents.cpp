@@ -140,6 +140,21 @@ QJsonArray text_array(const std::vector<std::string>& lines) {
   return array;
 }
 
+QJsonArray given_up_array(const std::vector<GivenUpPairs>& given_up) {
+  QJsonArray array;
+  for (const GivenUpPairs& pairs : given_up) {
+    QJsonArray examples;
+    for (const std::u32string& example : pairs.examples)
+      examples.append(QString::fromUcs4(example.data(), static_cast<qsizetype>(example.size())));
+    array.append(QJsonObject{{QStringLiteral("letters"), QString::fromStdString(pairs.letters)},
+                             {QStringLiteral("partners"), QString::fromStdString(pairs.partners)},
+                             {QStringLiteral("pairs"), static_cast<qint64>(pairs.pairs)},
+                             {QStringLiteral("tested"), static_cast<qint64>(pairs.tested)},
+                             {QStringLiteral("examples"), examples}});
+  }
+  return array;
+}
+
 QJsonObject slice_object(const KitSlice& slice) {
   QJsonArray files;
   for (const KitSliceFile& file : slice.files)
@@ -167,7 +182,8 @@ QJsonObject face_object(const KitFace& face) {
       {QStringLiteral("slicing"), QString::fromLatin1(slicing_name(face.slicing))},
       {QStringLiteral("slices"), slices},
       {QStringLiteral("notes"), text_array(face.notes)},
-      {QStringLiteral("warnings"), text_array(face.warnings)}};
+      {QStringLiteral("warnings"), text_array(face.warnings)},
+      {QStringLiteral("given_up"), given_up_array(face.given_up)}};
 }
 
 }  // namespace

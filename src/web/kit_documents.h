@@ -37,6 +37,7 @@ struct KitFace {
   // what the slicing breaks in this font.
   std::vector<std::string> notes;
   std::vector<std::string> warnings;
+  std::vector<GivenUpPairs> given_up;
 };
 
 struct KitContents {

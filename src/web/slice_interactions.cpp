@@ -15,6 +15,7 @@
 #include "byte_io.h"
 #include "harfbuzz_holders.h"
 #include "kern_table.h"
+#include "plan_text.h"
 
 namespace glyphkiln {
 namespace {
@@ -166,28 +167,6 @@ std::vector<std::vector<std::size_t>> sample_partners(const CharGroups& groups,
     members = std::move(sample);
   }
   return by_group;
-}
-
-// "U+00AB «": the code point, and the character itself where it prints.
-std::string character_text(char32_t c) {
-  char text[24];
-  int length = std::snprintf(text, sizeof text, "U+%04X ", static_cast<unsigned>(c));
-  const auto type = u_charType(static_cast<UChar32>(c));
-  if (type == U_NON_SPACING_MARK || type == U_CONTROL_CHAR || type == U_FORMAT_CHAR) return {text, text + length - 1};
-  std::string out(text, text + length);
-  const auto byte = [](std::uint32_t value) { return static_cast<char>(static_cast<std::uint8_t>(value)); };
-  const auto u = static_cast<std::uint32_t>(c);
-  if (u < 0x80) {
-    out += byte(u);
-  } else if (u < 0x800) {
-    out += {byte(0xC0 | u >> 6), byte(0x80 | (u & 0x3F))};
-  } else if (u < 0x10000) {
-    out += {byte(0xE0 | u >> 12), byte(0x80 | (u >> 6 & 0x3F)), byte(0x80 | (u & 0x3F))};
-  } else {
-    out += {byte(0xF0 | u >> 18), byte(0x80 | (u >> 12 & 0x3F)), byte(0x80 | (u >> 6 & 0x3F)),
-            byte(0x80 | (u & 0x3F))};
-  }
-  return out;
 }
 
 bool is_mark(char32_t c) {

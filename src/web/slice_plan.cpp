@@ -10,8 +10,10 @@
 
 #include "char_groups.h"
 #include "cluster_cover.h"
+#include "crossing_pairs.h"
 #include "frequency_cut.h"
 #include "han_frequency.h"
+#include "plan_text.h"
 #include "size_model.h"
 #include "slice_interactions.h"
 #include "slice_shaper.h"
@@ -79,7 +81,59 @@ Slicing choose_slicing(const subset::SourceFont& source, const MappedChars& mapp
   return Slicing::Script;
 }
 
+// Strict slicing: merges the two slices of each pair of `given_up` (of the
+// first `mergeable` slices: those cut by frequency stay as cut), the later
+// into the earlier, which keeps its label. Returns how many slices went.
+std::size_t merge_given_up(std::vector<PlannedSlice>& slices, std::size_t mergeable,
+                    const std::vector<GivenUpPairs>& given_up, std::vector<std::string>& notes) {
+  const auto index_of = [&](const std::string& label) {
+    for (std::size_t k = 0; k < mergeable; ++k)
+      if (slices[k].label == label) return k;
+    return SIZE_MAX;
+  };
+  std::vector<std::size_t> into(mergeable);
+  for (std::size_t k = 0; k < mergeable; ++k) into[k] = k;
+  const auto root = [&](std::size_t k) {
+    while (into[k] != k) k = into[k];
+    return k;
+  };
+  std::size_t merged = 0;
+  for (const GivenUpPairs& pairs : given_up) {
+    const std::size_t a = index_of(pairs.letters), b = index_of(pairs.partners);
+    if (a == SIZE_MAX || b == SIZE_MAX || root(a) == root(b)) continue;
+    const std::size_t keep = std::min(root(a), root(b)), gone = std::max(root(a), root(b));
+    into[gone] = keep;
+    notes.push_back("'" + slices[gone].label + "' joins '" + slices[keep].label +
+                    "' (strict): the font sets " + given_up_text(pairs));
+    ++merged;
+  }
+  if (merged == 0) return 0;
+  std::vector<PlannedSlice> kept;
+  for (std::size_t k = 0; k < mergeable; ++k) {
+    if (root(k) != k) slices[root(k)].code_points += slices[k].code_points;
+  }
+  for (std::size_t k = 0; k < slices.size(); ++k) {
+    if (k < mergeable && root(k) != k) continue;
+    std::sort(slices[k].code_points.begin(), slices[k].code_points.end());
+    kept.push_back(std::move(slices[k]));
+  }
+  slices = std::move(kept);
+  return merged;
+}
+
 }  // namespace
+
+std::string given_up_text(const GivenUpPairs& pairs) {
+  std::string text = std::to_string(pairs.pairs) + " of " + std::to_string(pairs.tested) + " pairs of " +
+                     pairs.letters + " letters and " + pairs.partners + " characters together";
+  if (pairs.examples.empty()) return text;
+  text += " (";
+  for (std::size_t k = 0; k < pairs.examples.size(); ++k) {
+    if (k > 0) text += ", ";
+    text += utf8_of(pairs.examples[k]);
+  }
+  return text + ")";
+}
 
 Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanOptions& options) {
   const MappedChars mapped = mapped_characters(source, options.characters);
@@ -100,9 +154,13 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
     const bool frequency = plan.slicing == Slicing::Frequency;
     CharGroups groups = group_by_script(mapped, frequency);
     SliceShaper shaper(source.face.get(), face_bytes(source));
-    plan.notes = settle_interactions(source.face.get(), shaper, groups);
+    // Letters that words put side by side first: they weigh more than where
+    // a symbol goes, should the budget run out.
     merge_related_letter_groups(source.face.get(), shaper, groups, plan.notes);
+    std::vector<std::string> moved = settle_interactions(source.face.get(), shaper, groups);
+    plan.notes.insert(plan.notes.begin(), moved.begin(), moved.end());
     plan.slices = script_slices(groups, frequency ? kCjk : std::string_view{});
+    std::size_t script_count = plan.slices.size();  // those before the frequency cut
     if (const auto cjk = groups.index_of(kCjk); frequency && cjk) {
       const std::size_t target = std::max<std::size_t>(options.target_bytes, 1'000);
       std::vector<PlannedSlice> cut =
@@ -114,6 +172,16 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
     // What keeps text right gets a budget of its own, beside the moves
     // above that only keep pairs together.
     SliceShaper cover_shaper(source.face.get(), face_bytes(source));
+    // What the cut gives up, in strict slicing merged away where it can be.
+    SliceShaper pair_shaper(source.face.get(), face_bytes(source));
+    plan.given_up = crossing_pairs(source.face.get(), pair_shaper, mapped, plan.slices);
+    for (int round = 0; options.strict && round < 4 && !plan.given_up.empty(); ++round) {
+      const std::size_t gone = merge_given_up(plan.slices, script_count, plan.given_up, plan.notes);
+      if (gone == 0) break;
+      script_count -= gone;
+      plan.given_up = crossing_pairs(source.face.get(), pair_shaper, mapped, plan.slices);
+    }
+    if (pair_shaper.spent()) plan.notes.push_back(pair_shaper.spent_note());
     std::vector<std::string> shared = cover_clusters(source.face.get(), cover_shaper, mapped, plan.slices);
     plan.notes.insert(plan.notes.end(), shared.begin(), shared.end());
     if (cover_shaper.spent()) plan.notes.push_back(cover_shaper.spent_note());

@@ -38,6 +38,10 @@ struct SlicePlanOptions {
   std::size_t target_bytes = 50'000;
   // When set, the kit serves only these characters (those the face maps).
   std::optional<std::u32string> characters;
+  // Merge slices wherever the font sets a slice's letters together with
+  // another slice's characters, so that text sets as with the whole font,
+  // at the cost of larger slices. Slices cut by frequency are left as cut.
+  bool strict = false;
 };
 
 struct PlannedSlice {
@@ -58,6 +62,18 @@ struct PlannedSlice {
   std::size_t estimated_bytes = 0;
 };
 
+// Pairs of characters the font sets otherwise than apart (kerning, a
+// ligature, a contextual form), the first a letter of one slice and the
+// second a character of another: a browser shapes each slice's run of text
+// on its own, so such a pair is set as if the font did nothing to it.
+struct GivenUpPairs {
+  std::string letters;   // the label of the slice of the letters
+  std::string partners;  // the label of the slice of the characters beside them
+  std::size_t pairs = 0;   // found, of
+  std::size_t tested = 0;  // the pairs shaped
+  std::vector<std::u32string> examples;  // up to three, as text ("ю)")
+};
+
 struct SlicePlan {
   Slicing slicing = Slicing::None;  // what Auto chose, or what was asked for
   std::vector<PlannedSlice> slices;
@@ -69,7 +85,12 @@ struct SlicePlan {
   std::vector<std::string> notes;
   // What the chosen slicing breaks in this font, for the user to hear.
   std::vector<std::string> warnings;
+  // What the cut gives up, by pair of slices; empty when strict.
+  std::vector<GivenUpPairs> given_up;
 };
+
+// "12 pairs of latin-ext letters and latin characters (Ťo, ř., ...)".
+std::string given_up_text(const GivenUpPairs& pairs);
 
 // Fails only when the face maps none of the characters asked for (or nothing
 // at all).

@@ -390,6 +390,7 @@ KitContents contents_of(const std::vector<LoadedFace>& faces, const QString& fam
     kit_face.slicing = face.plan.slicing;
     kit_face.notes = face.plan.notes;
     kit_face.warnings = face.plan.warnings;
+    kit_face.given_up = face.plan.given_up;
     for (const PlannedSlice& planned : face.plan.slices)
       kit_face.slices.push_back(
           {planned.label, declared_code_points(planned.code_points, face.descriptors.symbol), {}});
@@ -496,6 +497,9 @@ Result<KitResult> make_web_kit(const std::vector<KitFont>& fonts, const KitOptio
   for (const LoadedFace& face : faces) {
     add_warnings(result.warnings, face.font, face.descriptors.warnings);
     add_warnings(result.warnings, face.font, face.plan.warnings);
+    std::vector<std::string> given_up;
+    for (const GivenUpPairs& pairs : face.plan.given_up) given_up.push_back(given_up_text(pairs));
+    add_warnings(result.given_up, face.font, given_up);
   }
   auto made = make_slices(faces, options, {kit, writer, result}, progress);
   if (made && *made) {

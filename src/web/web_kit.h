@@ -61,6 +61,10 @@ struct KitResult {
   QString css_path;  // relative to the kit's folder
   std::vector<KitFile> files;
   std::vector<std::string> warnings;
+  // "<font>: 12 of 3072 pairs of cyrillic letters and latin characters
+  // together (ю), ...)": what each face's cut gives up, a line a pair of
+  // slices.
+  std::vector<std::string> given_up;
   bool cancelled = false;
   // Not empty: a file the kit would have written is in the way and no
   // manifest of ours lists it; the sentence names it, and nothing was made.

@@ -26,7 +26,7 @@ constexpr const char* kUsage =
     "glyphkiln-kit FONT... --output-dir=DIR [--slicing=auto|none|script|frequency]\n"
     "       [--formats=woff2|woff2,woff] [--family=NAME] [--display=swap|block|fallback|optional|auto]\n"
     "       [--face-index=N] [--text=TEXT | --text-file=FILE | --unicodes=LIST]\n"
-    "       [--slice-size=BYTES] [--jobs=N] [--progress] [--quiet]";
+    "       [--slice-size=BYTES] [--strict] [--jobs=N] [--progress] [--quiet]";
 
 constexpr const char* kHelp =
     "Makes a web font kit of FONT (several fonts of one family give one kit):\n"
@@ -60,6 +60,10 @@ constexpr const char* kHelp =
     "  --unicodes=LIST  serve only these code points: hexadecimal, with or\n"
     "                   without U+, ranges with '-', separated by commas or spaces\n"
     "  --slice-size=B   frequency slicing's target WOFF2 size (default 50000)\n"
+    "  --strict         merge slices wherever the font kerns or joins a slice's\n"
+    "                   letters with another slice's characters, so that text\n"
+    "                   sets as with the whole font (larger slices); without\n"
+    "                   it the summary names the pairs the cut gives up\n"
     "  --jobs=N         make at most N slices at once (default: one per core)\n"
     "  --progress       one 'glyphkiln-kit: progress DONE/TOTAL FACE' line per\n"
     "                   slice, also when standard error is no terminal\n"
@@ -176,6 +180,10 @@ std::string take_option(std::string_view argument, Request& request, int& charac
     options.jobs = static_cast<int>(*jobs);
     return "";
   }
+  if (argument == "--strict") {
+    options.plan.strict = true;
+    return "";
+  }
   if (auto value = value_of("--slice-size=")) {
     auto bytes = decimal(*value);
     if (!bytes || *bytes < 1000) return "--slice-size takes a number of bytes, at least 1000";
@@ -247,6 +255,10 @@ void print_summary(const KitResult& result, const QString& folder) {
               result.files.size(), qPrintable(size_text(total)), qPrintable(size_text(smallest)),
               qPrintable(size_text(largest)), qPrintable(result.css_path),
               qPrintable(QDir::toNativeSeparators(folder)));
+  for (const std::string& line : result.given_up)
+    std::printf("glyphkiln-kit: given up: %s\n", line.c_str());
+  if (!result.given_up.empty())
+    std::printf("glyphkiln-kit: --strict keeps such pairs in one slice\n");
 }
 
 int make_kit(const Request& request) {
