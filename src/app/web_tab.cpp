@@ -48,6 +48,8 @@
 struct WebPlanMade {
   quint64 request = 0;
   glyphkiln::Result<glyphkiln::SlicePlan> plan;
+  // A strict plan's estimate beside the default's, 0 for a default plan.
+  std::size_t default_bytes = 0;
 };
 using WebPlanMadePtr = std::shared_ptr<const WebPlanMade>;
 
@@ -59,6 +61,7 @@ class WebTab : public QObject {
   QWidget* page = nullptr;
   QComboBox* slicing = nullptr;
   QCheckBox* woff = nullptr;
+  QCheckBox* strict = nullptr;
   QComboBox* display = nullptr;
   QLineEdit* family = nullptr;
   QLineEdit* served_at = nullptr;
@@ -318,14 +321,21 @@ void start_plan(WebTab& w) {
   glyphkiln::SlicePlanOptions options;
   options.slicing = glyphkiln::slicing_from_name(w.slicing->currentData().toString().toStdString())
                         .value_or(glyphkiln::Slicing::Auto);
+  options.strict = w.strict->isChecked();
   auto promise = std::make_shared<QPromise<WebPlanMadePtr>>();
   w.plan_watcher.setFuture(promise->future());
   w.planning = true;
   QThreadPool::globalInstance()->start(
       [promise, planned = w.planned, options, request = w.plan_request] {
         promise->start();
-        promise->addResult(std::make_shared<const WebPlanMade>(
-            WebPlanMade{request, planned->plan(options)}));
+        WebPlanMade made{request, planned->plan(options), 0};
+        if (options.strict && made.plan) {
+          glyphkiln::SlicePlanOptions usual = options;
+          usual.strict = false;
+          if (auto plan = planned->plan(usual))
+            for (const glyphkiln::PlannedSlice& slice : plan->slices) made.default_bytes += slice.estimated_bytes;
+        }
+        promise->addResult(std::make_shared<const WebPlanMade>(std::move(made)));
         promise->finish();
       });
 }
@@ -334,7 +344,7 @@ void start_plan(WebTab& w) {
 // styles checked.
 glyphkiln::WebKitRequest request_of(const WebTab& w, const QString& folder) {
   glyphkiln::WebKitRequest request{{w.path}, w.face, w.slicing->currentData().toString(),
-                                   w.woff->isChecked(), w.display->currentText(),
+                                   w.woff->isChecked(), w.strict->isChecked(), w.display->currentText(),
                                    w.family->text(), folder};
   for (int row = 1; row < w.styles->count(); ++row)
     if (w.styles->item(row)->checkState() == Qt::Checked)
@@ -367,6 +377,11 @@ void MainWindow::initWebUI() {
   w.woff = new QCheckBox(tr("Also WOFF files, for old browsers"), w.page);
   w.woff->setObjectName(QStringLiteral("web_woff"));
   options->addRow(QString(), w.woff);
+  w.strict = new QCheckBox(tr("Keep together what the font sets together (larger slices)"), w.page);
+  w.strict->setObjectName(QStringLiteral("web_strict"));
+  w.strict->setToolTip(tr("Slices the font kerns or joins with each other become one, so that text "
+                          "looks as with the whole font in every language."));
+  options->addRow(QString(), w.strict);
 
   layout->addWidget(new QLabel(tr("Styles of the family in the font's folder:"), w.page));
   w.styles = new QListWidget(w.page);
@@ -421,6 +436,7 @@ void MainWindow::initWebUI() {
   layout->addWidget(w.result);
 
   connect(w.slicing, &QComboBox::currentIndexChanged, this, &MainWindow::show_web_plan);
+  connect(w.strict, &QCheckBox::toggled, this, &MainWindow::show_web_plan);
   connect(&w.plan_watcher, &QFutureWatcher<WebPlanMadePtr>::finished, this,
           &MainWindow::show_made_web_plan);
   connect(w.served_at, &QLineEdit::editingFinished, this, [this] {
@@ -526,8 +542,17 @@ void MainWindow::show_made_web_plan() {
                         .arg(slices, slicing_text(plan->slicing))
                         .arg(characters)
                         .arg(size_text(bytes));
+  if (made->default_bytes > 0)
+    summary += tr(" (about %1 without keeping pairs together)").arg(size_text(made->default_bytes));
   for (const std::string& warning : plan->warnings)
     summary += QLatin1Char('\n') + tr("Warning: %1").arg(QString::fromStdString(warning));
+  for (const glyphkiln::GivenUpPairs& pairs : plan->given_up)
+    summary += QLatin1Char('\n') + tr("Given up: %1").arg(QString::fromStdString(glyphkiln::given_up_text(pairs)));
+  // The planner's notes (what it moved, what several slices declare) are
+  // many for a font of many scripts: they are a tooltip away.
+  QStringList notes;
+  for (const std::string& note : plan->notes) notes << QString::fromStdString(note);
+  w.plan_summary->setToolTip(notes.join(QLatin1Char('\n')));
   w.plan_summary->setText(summary);
 }
 

@@ -23,6 +23,17 @@ constexpr char32_t kZwnj = 0x200C, kZwj = 0x200D;
 // so a few of them answer for all.
 constexpr std::size_t kLettersPerSlice = 16;
 
+// The letters FreeType's autohinter measures Latin's height zones on
+// (capitals, x-height, ascenders and descenders), in code point order.
+constexpr std::u32string_view kLatinZoneLetters = U"CEHLOQSTUZbcdefghijkopqrsxyz";
+
+// The combining marks the autohinter hints as Latin: its Latin script
+// covers the blocks of combining diacritics.
+bool is_latin_mark(char32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+         (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
 bool is_variation_selector(char32_t c) {
   return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) || (c >= 0x180B && c <= 0x180D) ||
          c == 0x180F;
@@ -105,21 +116,6 @@ class Cover {
     }
   }
 
-  // The selectors of each sequence the font maps go with its base.
-  void variation_selectors() {
-    const subset::SetPtr selectors = subset::make_set();
-    hb_face_collect_variation_selectors(face_, selectors.get());
-    for (hb_codepoint_t v = HB_SET_VALUE_INVALID; hb_set_next(selectors.get(), &v);) {
-      const subset::SetPtr bases = subset::make_set();
-      hb_face_collect_variation_unicodes(face_, v, bases.get());
-      shaper_.charge(hb_set_get_population(bases.get()));
-      for (hb_codepoint_t base = HB_SET_VALUE_INVALID; hb_set_next(bases.get(), &base);) {
-        const std::size_t home = home_of(static_cast<char32_t>(base));
-        if (home != SIZE_MAX) add(home, static_cast<char32_t>(v));
-      }
-    }
-  }
-
   // The dotted circle goes to each slice with letters of a script whose
   // shaper puts one under a mark that has no base, as a browser does at the
   // start of a line that breaks inside a cluster.
@@ -142,6 +138,12 @@ class Cover {
     for (std::size_t s = 0; s < slices_.size(); ++s) {
       PlannedSlice& slice = slices_[s];
       slice.shared.assign(added_[s].begin(), added_[s].end());
+      if (std::any_of(slice.shared.begin(), slice.shared.end(), is_latin_mark) &&
+          !letters_[s].scripts.count(USCRIPT_LATIN)) {
+        for (char32_t c : kLatinZoneLetters) {
+          if (index_of(c)) slice.hinting += c;
+        }
+      }
       slice.code_points += slice.shared;
       std::sort(slice.code_points.begin(), slice.code_points.end());
       slice.code_points.erase(std::unique(slice.code_points.begin(), slice.code_points.end()),
@@ -253,7 +255,6 @@ bool joins_cluster(char32_t c) {
 std::vector<std::string> cover_clusters(hb_face_t* face, SliceShaper& shaper, const MappedChars& mapped,
                                         std::vector<PlannedSlice>& slices) {
   Cover cover(face, shaper, mapped, slices);
-  cover.variation_selectors();
   cover.dotted_circle();
   cover.joiners_and_marks();
   return cover.finish();

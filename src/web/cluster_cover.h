@@ -11,9 +11,22 @@
 //
 // So a slice declares, beside its own characters, those that join their
 // clusters: the marks the font attaches to its letters (or that Unicode
-// says its script uses), the joiners of the scripts that join, the
-// variation selectors of its characters' sequences ('cmap' format 14), and
-// the dotted circle its script's shaper inserts for a broken cluster.
+// says its script uses), the joiners of the scripts that join, and the
+// dotted circle its script's shaper inserts for a broken cluster.
+//
+// Chromium on Linux hints web fonts lightly, which for TrueType outlines is
+// FreeType's autohinter: it hints a glyph by the height zones of the
+// glyph's script, measured on that script's letters in the same font. A
+// Latin combining mark declared by a Cyrillic slice is hinted as Latin,
+// and without Latin letters in the slice, otherwise than in the whole font
+// (a pixel off). Such a slice's file also maps the Latin letters the zones
+// are measured on, undeclared (PlannedSlice::hinting).
+//
+// Variation selectors are declared by no slice: Chromium needs no face to
+// declare them to draw a sequence (the subset keeps the sequences of its
+// characters, 'cmap' format 14), but downloads every face that declares
+// one and is tried for the cluster, which would fetch each slice of a CJK
+// kit whose ideographs have a sequence.
 
 #include <hb.h>
 

@@ -164,6 +164,7 @@ QJsonObject slice_object(const KitSlice& slice) {
   return QJsonObject{{QStringLiteral("label"), QString::fromStdString(slice.label)},
                      {QStringLiteral("unicode_range"), unicode_range_text(slice.code_points)},
                      {QStringLiteral("code_points"), code_point_array(slice.code_points)},
+                     {QStringLiteral("hinting"), code_point_array(slice.hinting)},
                      {QStringLiteral("files"), files}};
 }
 

@@ -24,6 +24,7 @@ struct KitSliceFile {
 struct KitSlice {
   std::string label;
   std::u32string code_points;  // what its unicode-range declares
+  std::u32string hinting;      // what its file maps beside them, undeclared
   std::vector<KitSliceFile> files;  // WOFF2 first
 };
 

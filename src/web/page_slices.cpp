@@ -23,8 +23,7 @@ bool declares_all(std::u32string_view declared, std::u32string_view cluster) {
 }
 
 bool declares_any(std::u32string_view declared, std::u32string_view cluster) {
-  return std::any_of(cluster.begin(), cluster.end(),
-                     [&](char32_t c) { return counts(c) && declares(declared, c); });
+  return std::any_of(cluster.begin(), cluster.end(), [&](char32_t c) { return declares(declared, c); });
 }
 
 std::u32string utf32_of(const icu::UnicodeString& text) {

@@ -9,7 +9,9 @@
 // cluster; when none does, the cluster goes to another font whole. Each
 // face tried on the way whose range holds a character of the cluster is
 // downloaded, even when it draws nothing. Characters that are default
-// ignorable (joiners, variation selectors) count neither way.
+// ignorable (joiners, variation selectors) need not be declared for a face
+// to draw a cluster, but a face that declares one is downloaded all the
+// same when it is tried.
 //
 // The kit's figures of what a page loads, its tests and its preload hints
 // all ask here.

@@ -145,7 +145,7 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
   plan.slicing = options.slicing == Slicing::Auto ? choose_slicing(source, mapped) : options.slicing;
   const SizeModel model(source);
   if (plan.slicing == Slicing::None) {
-    plan.slices.push_back({"all", mapped.chars, {}, 0});
+    plan.slices.push_back({"all", mapped.chars, {}, {}, 0});
   } else {
     if (has_math(source))
       plan.warnings.push_back(

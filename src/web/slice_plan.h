@@ -57,6 +57,9 @@ struct PlannedSlice {
   std::u32string code_points;
   // Those of code_points that are another slice's own, ascending.
   std::u32string shared;
+  // Characters the slice's file maps beside code_points without declaring
+  // them, ascending (see cluster_cover.h).
+  std::u32string hinting;
   // The glyph data's length in the source, and the WOFF2 size expected of
   // the slice from it.
   std::size_t estimated_bytes = 0;

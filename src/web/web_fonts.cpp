@@ -130,6 +130,7 @@ QStringList kit_arguments(const WebKitRequest& request) {
             << (request.woff ? QStringLiteral("--formats=woff2,woff")
                              : QStringLiteral("--formats=woff2"))
             << QStringLiteral("--display=") + request.display;
+  if (request.strict) arguments << QStringLiteral("--strict");
   if (!request.family.trimmed().isEmpty())
     arguments << QStringLiteral("--family=") + request.family.trimmed();
   if (request.face) arguments << QStringLiteral("--face-index=%1").arg(*request.face);

@@ -36,6 +36,7 @@ struct WebKitRequest {
   std::optional<std::uint32_t> face;
   QString slicing;  // "auto", "none", "script" or "frequency"
   bool woff = false;
+  bool strict = false;
   QString display;  // "swap", ...
   QString family;   // empty: the fonts' own
   QString output_dir;

@@ -123,7 +123,9 @@ MadeSlice make_slice(const LoadedFace& face, SliceJob job, bool woff) {
     made.failure = reason;
     return std::move(made);
   };
-  const std::u32string& characters = face.plan.slices[job.slice].code_points;
+  const PlannedSlice& planned = face.plan.slices[job.slice];
+  std::u32string characters = planned.code_points + planned.hinting;
+  std::sort(characters.begin(), characters.end());
   auto subset = subset::make_subset(*face.source, characters);
   if (!subset) return failed(subset.reason());
   if (Status checked = subset::verify_subset(*face.source, subset->file, characters); !checked)
@@ -393,7 +395,8 @@ KitContents contents_of(const std::vector<LoadedFace>& faces, const QString& fam
     kit_face.given_up = face.plan.given_up;
     for (const PlannedSlice& planned : face.plan.slices)
       kit_face.slices.push_back(
-          {planned.label, declared_code_points(planned.code_points, face.descriptors.symbol), {}});
+          {planned.label, declared_code_points(planned.code_points, face.descriptors.symbol), planned.hinting,
+           {}});
     kit.faces.push_back(std::move(kit_face));
   }
   return kit;
