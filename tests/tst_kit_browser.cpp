@@ -537,7 +537,10 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
   // decomposed Latin text), but Chromium tries a family's faces from the
   // last rule back and takes the first that declares the whole cluster:
   // cyrillic, whose rule comes after latin's. Latin's face is fetched for
-  // the space and the punctuation, not for the mark.
+  // the space and the punctuation, not for the mark. Seen failing with the
+  // kit whose cyrillic slice did not declare U+0301: no face declared a
+  // stressed cluster whole, so the system font drew it (5,098 pixels; 967
+  // for the two words, which also fetched latin for the mark).
   // The acutes differ today by a pixel's shade (53 pixels for the two
   // words, at the acutes only; HarfBuzz places them alike in the slice and
   // the whole font): Chromium hints web fonts lightly, with FreeType's
@@ -562,7 +565,8 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
   // A vowel sign with no consonant before it is a broken cluster: the
   // shaper puts it on a dotted circle, U+25CC, which Chromium draws only
   // when the face shaping the cluster declares it (it never downloads a
-  // face for it).
+  // face for it). Seen failing with the kit whose devanagari slice did not
+  // declare U+25CC: no circle, 50 pixels.
   QTest::newRow("Noto Sans Devanagari by script: a lone vowel sign on its dotted circle, Hindi")
       << kNotoDevanagari.path() << -1 << script << QStringLiteral("hi") << 32
       << QStringList{QStringLiteral("\u093F"), QStringLiteral("हिन्दी में लिखा")}
@@ -570,7 +574,10 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
   // ー kerns with the kana around it; か with U+309A (a nasal ka) is a
   // cluster the font composes; 葛 with U+E0100 is an ideographic variation
   // sequence of the font's cmap format 14, drawn with another glyph than
-  // 葛 alone.
+  // 葛 alone. Seen failing with the kit that had ー in a slice of CJK
+  // symbols only: ー lost its kerning with プ (226 pixels). That kit had
+  // U+309A there too, so the system font drew か゚, but that font is this
+  // same Noto Sans CJK JP on Debian, and the pixels cannot show it.
   // The downloads differ today: each han slice with a sequence of its own
   // declares U+E0100, and Chromium downloads every face it tries for the
   // cluster 葛+U+E0100 whose range holds a character of it, the selector
@@ -589,20 +596,20 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
                      QStringLiteral("every han slice declares U+E0100, so Chromium fetches each "
                                     "one it tries for a variation sequence")};
   // A MATH table's radicals and large operators are glyphs no character
-  // maps to: the kit keeps such a font in one file.
+  // maps to: the kit keeps such a font in one file. Seen failing when it
+  // sliced STIX Math by script: three of its slices fetched, 5,272 pixels.
+  const QStringList formulas{
+      QStringLiteral("<math display=\"block\"><munderover><mo>∑</mo><mrow><mi>n</mi><mo>=</mo>"
+                     "<mn>1</mn></mrow><mi>∞</mi></munderover><mfrac><mn>1</mn><msup><mi>n</mi>"
+                     "<mn>2</mn></msup></mfrac><mo>=</mo><mfrac><msup><mi>π</mi><mn>2</mn>"
+                     "</msup><mn>6</mn></mfrac></math>"),
+      QStringLiteral("<math display=\"block\"><msubsup><mo>∫</mo><mn>0</mn><mn>1</mn></msubsup>"
+                     "<msqrt><mi>x</mi></msqrt><mi>d</mi><mi>x</mi><mo>=</mo><mfrac><mn>2</mn>"
+                     "<mn>3</mn></mfrac></math>")};
   QTest::newRow("STIX Math, sliced automatically: a formula with a root, an integral and a sum")
       << kStixMath.path() << -1 << QStringList{QStringLiteral("--slicing=auto")}
-      << QStringLiteral("en") << 32
-      << QStringList{QStringLiteral(
-             "<math display=\"block\"><munderover><mo>∑</mo><mrow><mi>n</mi><mo>=</mo>"
-             "<mn>1</mn></mrow><mi>∞</mi></munderover><mfrac><mn>1</mn><msup><mi>n</mi>"
-             "<mn>2</mn></msup></mfrac><mo>=</mo><mfrac><msup><mi>π</mi><mn>2</mn></msup>"
-             "<mn>6</mn></mfrac></math>"),
-                     QStringLiteral("<math display=\"block\"><msubsup><mo>∫</mo><mn>0</mn>"
-                                    "<mn>1</mn></msubsup><msqrt><mi>x</mi></msqrt><mi>d</mi>"
-                                    "<mi>x</mi><mo>=</mo><mfrac><mn>2</mn><mn>3</mn></mfrac>"
-                                    "</math>")}
-      << QStringList{QStringLiteral("all")} << QStringList();
+      << QStringLiteral("en") << 32 << formulas << QStringList{QStringLiteral("all")}
+      << QStringList();
 }
 
 void TestKitBrowser::kit_page_looks_and_loads_as_whole_font() {
@@ -737,9 +744,9 @@ void TestKitBrowser::check_kit_page(const QString& font, int face, const QString
   QVERIFY2(written.isEmpty(), qPrintable(written));
   const Needed needed = needed_by(*kit, page_text(lines));
   if (!fetched.isEmpty()) QCOMPARE(needed.labels, fetched);
-  QVERIFY2(kit->slices.size() == 1 ||
-               std::count(needed.slices.begin(), needed.slices.end(), false) > 0,
-           "the text needs every slice, so it cannot show that a page loads only some");
+  QVERIFY2(
+      kit->slices.size() == 1 || std::count(needed.slices.begin(), needed.slices.end(), false) > 0,
+      "the text needs every slice, so it cannot show that a page loads only some");
 
   LocalServer server(folder);
   QVERIFY2(server.serving(), "python3 -m http.server did not start");
