@@ -7,7 +7,9 @@
 // - have loaded, by document.fonts, every slice the text needs and no other,
 //   with unicode-ranges that, as the browser read them, are the manifest's;
 // - have fetched exactly the files of those slices, by the server's log.
-// Which slices the text needs is computed from the manifest's code points.
+// Which slices the text needs is computed from the manifest's code points
+// by the kit's own model of Chromium's choice (page_slices.h), which rows
+// of sharing slices hold to what Chromium does.
 // A second table makes kits of one face whose CSS a browser could read
 // otherwise than meant (pages in windows-1252 and Shift_JIS, descriptors at
 // the edges of what CSS says, a symbol font) and checks what document.fonts
@@ -32,6 +34,7 @@
 
 #include "child_process.h"
 #include "debian_fonts.h"
+#include "page_slices.h"
 
 using namespace glyphkiln::test;
 
@@ -49,6 +52,11 @@ constexpr DebianFont kOpenSans{"/usr/share/fonts/truetype/open-sans/OpenSans-Reg
 constexpr DebianFont kNotoCjk{"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
                               "fonts-noto-cjk"};
 constexpr int kNotoSansCjkSc = 2;  // the face of the collection named "Noto Sans CJK SC"
+constexpr int kNotoSansCjkJp = 0;  // "Noto Sans CJK JP"
+constexpr DebianFont kNotoDevanagari{
+    "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf", "fonts-noto-core"};
+constexpr DebianFont kStixMath{"/usr/share/fonts/opentype/stix-word/STIXMath-Regular.otf",
+                               "fonts-stix"};
 
 // Both pages name this family, so that neither can fall back to an
 // installed font of the source's own family name.
@@ -59,22 +67,6 @@ using glyphkiln::test::Run;
 using glyphkiln::test::run_program;
 
 using CodePoints = std::vector<char32_t>;  // ascending
-
-CodePoints code_points_of(const QString& text) {
-  const QList<uint> ucs4 = text.toUcs4();
-  const std::set<char32_t> distinct(ucs4.begin(), ucs4.end());
-  return {distinct.begin(), distinct.end()};
-}
-
-bool intersects(const CodePoints& a, const CodePoints& b) {
-  auto i = a.begin();
-  auto j = b.begin();
-  while (i != a.end() && j != b.end()) {
-    if (*i == *j) return true;
-    *i < *j ? ++i : ++j;
-  }
-  return false;
-}
 
 // A unicode-range as CSS writes it ("U+20-7E, U+A0, U+4??") as code points.
 CodePoints parse_unicode_range(const QString& ranges) {
@@ -94,6 +86,7 @@ CodePoints parse_unicode_range(const QString& ranges) {
 
 // What the test reads from the kit's manifest.
 struct Slice {
+  int face = 0;  // the face's place in the manifest
   QString label;
   CodePoints code_points;
   QStringList files;  // relative to the kit's folder
@@ -113,9 +106,10 @@ std::optional<Kit> read_manifest(const QString& folder) {
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
   Kit kit{manifest[QStringLiteral("css")].toString(), {}};
+  int face_index = 0;
   for (const QJsonValue face : manifest[QStringLiteral("faces")].toArray()) {
     for (const QJsonValue slice : face[QStringLiteral("slices")].toArray()) {
-      Slice s{slice[QStringLiteral("label")].toString(), {}, {}};
+      Slice s{face_index, slice[QStringLiteral("label")].toString(), {}, {}};
       for (const QJsonValue c : slice[QStringLiteral("code_points")].toArray())
         s.code_points.push_back(static_cast<char32_t>(c.toInteger()));
       std::sort(s.code_points.begin(), s.code_points.end());
@@ -123,6 +117,7 @@ std::optional<Kit> read_manifest(const QString& folder) {
         s.files << f[QStringLiteral("path")].toString();
       kit.slices.push_back(std::move(s));
     }
+    ++face_index;
   }
   return kit;
 }
@@ -199,7 +194,9 @@ QString page_html(const QString& css, const QString& lang, int font_px, const QS
              "<!doctype html>\n<html lang=\"%1\"><head><meta charset=\"%6\">\n"
              "<link rel=\"stylesheet\" href=\"%2\">\n"
              "<style>html, body { margin: 0; background: #fff; color: #000; }\n"
-             "p { font-family: \"%3\"; font-size: %4px; line-height: 1.4; margin: 6px 12px; }"
+             "p { font-family: \"%3\"; font-size: %4px; line-height: 1.4; margin: 6px 12px; }\n"
+             // Browsers give a formula the family "math" unless told.
+             "math { font-family: \"%3\"; }"
              "</style>\n</head><body>\n%5<pre id=\"faces\" hidden></pre>\n<script>\n"
              "addEventListener('load', () => {\n"
              "  document.body.offsetWidth;\n"
@@ -279,6 +276,19 @@ QString gb2312_level_1() {
   return text;
 }
 
+// The kana and the first 470 kanji of JIS X 0208 (rows 4 and 5, rows 16 to
+// 20, of level 1, the common ones), through the toolkit's EUC-JP decoder.
+QString jis_kana_and_kanji() {
+  QByteArray codes;
+  for (const int row : {4, 5, 16, 17, 18, 19, 20})
+    for (int cell = 1; cell <= 94; ++cell)
+      codes.append(static_cast<char>(0xA0 + row)).append(static_cast<char>(0xA0 + cell));
+  QStringDecoder decoder("EUC-JP");
+  QString text = decoder.decode(codes);
+  text.remove(QChar::ReplacementCharacter);  // rows 4 and 5 end before cell 94
+  return text;
+}
+
 // Written for these pages: a few lines of everyday Chinese with its
 // punctuation (whose spacing the browser trims through the font's features)
 // and a Latin word.
@@ -340,19 +350,47 @@ QString write_pages(const QString& folder, const QString& font, int face, const 
   return written ? QString() : QStringLiteral("cannot write the pages into ") + folder;
 }
 
-// Which slices `text` needs, and their WOFF2 files as the server logs them
-// when they are fetched ("path 200"), sorted.
+// The characters a page's lines show: their markup dropped, one line
+// apart from the next (a line break ends a cluster, so the lines' clusters
+// stay as the browser forms them).
+std::u32string page_text(const QStringList& lines) {
+  static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+  QString text;
+  for (const QString& line : lines) text += QString(line).remove(tag) + u'\n';
+  const QList<uint> ucs4 = text.toUcs4();
+  return {ucs4.begin(), ucs4.end()};
+}
+
+// Which slices `text` makes the browser download, their labels and their
+// WOFF2 files as the server logs them when they are fetched ("path 200"),
+// sorted.
 struct Needed {
   std::vector<bool> slices;
+  QStringList labels;  // in the manifest's order
   QStringList files;
 };
 
-Needed needed_by(const Kit& kit, const CodePoints& text) {
+Needed needed_by(const Kit& kit, const std::u32string& text) {
   Needed needed;
-  for (const Slice& slice : kit.slices) {
-    needed.slices.push_back(intersects(slice.code_points, text));
-    if (!needed.slices.back()) continue;
-    for (const QString& file : slice.files)
+  needed.slices.assign(kit.slices.size(), false);
+  // Each face's slices are one family's rules in the manifest's order, the
+  // CSS's; page_slices walks them as Chromium does.
+  for (std::size_t first = 0; first < kit.slices.size();) {
+    std::size_t end = first;
+    std::vector<std::u32string> declared;
+    while (end < kit.slices.size() && kit.slices[end].face == kit.slices[first].face) {
+      const CodePoints& points = kit.slices[end++].code_points;
+      declared.emplace_back(points.begin(), points.end());
+    }
+    const std::vector<std::u32string_view> views(declared.begin(), declared.end());
+    const glyphkiln::PageSlices page = glyphkiln::page_slices(views, text);
+    for (std::size_t k = 0; k < page.loaded.size(); ++k) needed.slices[first + k] = page.loaded[k];
+    first = end;
+  }
+  for (std::size_t i = 0; i < kit.slices.size(); ++i) {
+    if (!needed.slices[i]) continue;
+    needed.labels << kit.slices[i].label;
+    for (const QString& file : kit.slices[i].files)
       if (file.endsWith(QLatin1String(".woff2"))) needed.files << file + QStringLiteral(" 200");
   }
   needed.files.sort();
@@ -417,7 +455,8 @@ class TestKitBrowser : public QObject {
 
  private:
   void check_kit_page(const QString& font, int face, const QStringList& kit_arguments,
-                      const QString& lang, int font_px, const QStringList& lines);
+                      const QString& lang, int font_px, const QStringList& lines,
+                      const QStringList& fetched = {}, const QStringList& fault = {});
 
   QTemporaryDir dir_;
   QString folder_;  // the current row's kit, pages and screenshots
@@ -426,7 +465,7 @@ class TestKitBrowser : public QObject {
 
 void TestKitBrowser::initTestCase() {
   QVERIFY(dir_.isValid());
-  REQUIRE_DEBIAN_FONTS(kOpenSans, kDejaVuSans, kNotoCjk);
+  REQUIRE_DEBIAN_FONTS(kOpenSans, kDejaVuSans, kNotoCjk, kNotoDevanagari, kStixMath);
   QVERIFY2(QFile::exists(kChromium), "chromium is missing: run scripts/install-deps");
   QVERIFY2(QFile::exists(kKitTool), qPrintable(kKitTool + " is not built"));
 }
@@ -454,6 +493,9 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
   QTest::addColumn<QString>("lang");
   QTest::addColumn<int>("font_px");
   QTest::addColumn<QStringList>("lines");
+  // The labels of the slices the page downloads; none: as page_slices says.
+  QTest::addColumn<QStringList>("fetched");
+  QTest::addColumn<QStringList>("fault");  // see check_kit_page
 
   // Open Sans kerns only through 'kern' (whose pairs the reference keeps,
   // see browser_reference.py).
@@ -461,7 +503,8 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
   QTest::newRow("Open Sans by script: kerned Latin (AVATAR, To, Wa), quotes and dashes")
       << kOpenSans.path() << -1 << script << QStringLiteral("en") << 32
       << QStringList{QStringLiteral("AVATAR To Wa Yo, LTA Vo. Tête-à-tête."),
-                     QStringLiteral("“Quoted” — ‘single’ – (0123456789)")};
+                     QStringLiteral("“Quoted” — ‘single’ – (0123456789)")}
+      << QStringList() << QStringList();
   // Letters of the Latin and Latin extended slices side by side, as in
   // every Czech or Polish word. Seen failing with the kit of 2026-12-15
   // (2,342 pixels): the browser shapes each slice's run on its own, so the
@@ -474,19 +517,99 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
   // (outside its unicode-range) makes Ł and ź match; only the pair remains.
   QTest::newRow("Open Sans by script: Łódź and Dvořák, Latin beside Latin extended")
       << kOpenSans.path() << -1 << script << QStringLiteral("pl") << 32
-      << QStringList{QStringLiteral("Łódź, Dvořák, Žluťoučký kůň.")};
+      << QStringList{QStringLiteral("Łódź, Dvořák, Žluťoučký kůň.")} << QStringList()
+      << QStringList();
   QTest::newRow("DejaVu Sans by script: Latin, Cyrillic, Greek and guillemets")
       << kDejaVuSans.path() << -1 << script << QStringLiteral("ru") << 26
       << QStringList{QStringLiteral("«Привет, мир!» — сказал он «Wa»."),
                      QStringLiteral("Η «γρήγορη» αλεπού πηδά: ΑΥΤΟ, Τα."),
-                     QStringLiteral("Съешь ещё «AVATAR» и «Το»: ЁЖ, Гд, ТУ.")};
+                     QStringLiteral("Съешь ещё «AVATAR» и «Το»: ЁЖ, Гд, ТУ.")}
+      << QStringList() << QStringList();
   // The kit of the page's characters and the 3,755 most used hanzi: a few
   // slices in seconds, of which the page needs some.
   QTest::newRow("Noto Sans CJK SC, the page and GB 2312 level 1: prose, punctuation, a Latin word")
       << kNotoCjk.path() << kNotoSansCjkSc
       << QStringList{QStringLiteral("--slicing=frequency"),
                      QStringLiteral("--text=") + chinese_prose().join(QString()) + gb2312_level_1()}
-      << QStringLiteral("zh-CN") << 24 << chinese_prose();
+      << QStringLiteral("zh-CN") << 24 << chinese_prose() << QStringList() << QStringList();
+  // U+0301 has no precomposed form on Cyrillic vowels, so the stress mark
+  // stays a mark of its letter's cluster. Latin declares it as well (for
+  // decomposed Latin text), but Chromium tries a family's faces from the
+  // last rule back and takes the first that declares the whole cluster:
+  // cyrillic, whose rule comes after latin's. Latin's face is fetched for
+  // the space and the punctuation, not for the mark. Seen failing with the
+  // kit whose cyrillic slice did not declare U+0301: no face declared a
+  // stressed cluster whole, so the system font drew it (5,098 pixels; 967
+  // for the two words, which also fetched latin for the mark).
+  // The acutes differ today by a pixel's shade (53 pixels for the two
+  // words, at the acutes only; HarfBuzz places them alike in the slice and
+  // the whole font): Chromium hints web fonts lightly, with FreeType's
+  // autohinter for TrueType, which counts U+0301 as Latin and measures
+  // Latin's blue zones on letters (T H E O C S, x o e s c, ...) that the
+  // cyrillic slice does not map. Mapping the glyphs of those it holds,
+  // outside its unicode-range, made the page match (tried by hand on
+  // 2026-12-16), as it did for the Latin extended slice of Open Sans.
+  const QStringList latin_blues_for_acute{
+      QStringLiteral("pixels"),
+      QStringLiteral("the cyrillic slice maps no Latin letters, on which the autohinter measures "
+                     "the zones of U+0301")};
+  QTest::newRow("DejaVu Sans by script: Russian with stress marks, set by the cyrillic slice")
+      << kDejaVuSans.path() << -1 << script << QStringLiteral("ru") << 32
+      << QStringList{QStringLiteral("Ка\u0301ша, моло\u0301ко и хлеб."),
+                     QStringLiteral("Мы говори\u0301м по-ру\u0301сски.")}
+      << QStringList{QStringLiteral("latin"), QStringLiteral("cyrillic")} << latin_blues_for_acute;
+  QTest::newRow("DejaVu Sans by script: stressed words alone fetch cyrillic, not latin's U+0301")
+      << kDejaVuSans.path() << -1 << script << QStringLiteral("ru") << 32
+      << QStringList{QStringLiteral("Ка\u0301ша"), QStringLiteral("моло\u0301ко")}
+      << QStringList{QStringLiteral("cyrillic")} << latin_blues_for_acute;
+  // A vowel sign with no consonant before it is a broken cluster: the
+  // shaper puts it on a dotted circle, U+25CC, which Chromium draws only
+  // when the face shaping the cluster declares it (it never downloads a
+  // face for it). Seen failing with the kit whose devanagari slice did not
+  // declare U+25CC: no circle, 50 pixels.
+  QTest::newRow("Noto Sans Devanagari by script: a lone vowel sign on its dotted circle, Hindi")
+      << kNotoDevanagari.path() << -1 << script << QStringLiteral("hi") << 32
+      << QStringList{QStringLiteral("\u093F"), QStringLiteral("हिन्दी में लिखा")}
+      << QStringList{QStringLiteral("devanagari")} << QStringList();
+  // ー kerns with the kana around it; か with U+309A (a nasal ka) is a
+  // cluster the font composes; 葛 with U+E0100 is an ideographic variation
+  // sequence of the font's cmap format 14, drawn with another glyph than
+  // 葛 alone. Seen failing with the kit that had ー in a slice of CJK
+  // symbols only: ー lost its kerning with プ (226 pixels). That kit had
+  // U+309A there too, so the system font drew か゚, but that font is this
+  // same Noto Sans CJK JP on Debian, and the pixels cannot show it.
+  // The downloads differ today: each han slice with a sequence of its own
+  // declares U+E0100, and Chromium downloads every face it tries for the
+  // cluster 葛+U+E0100 whose range holds a character of it, the selector
+  // included, so the page fetches all four slices where page_slices
+  // (which counts selectors neither way) says two. The pixels match. With
+  // the selectors in no unicode-range, Chromium still draws the variant
+  // glyph and fetches the two (tried by hand on 2026-12-16).
+  const QStringList japanese{QStringLiteral("グループ"), QStringLiteral("か\u309A"),
+                             QStringLiteral("葛\U000E0100城市と葛飾区")};
+  QTest::newRow("Noto Sans CJK JP, the page and common kana and kanji: ー, か゚, an IVS of 葛")
+      << kNotoCjk.path() << kNotoSansCjkJp
+      << QStringList{QStringLiteral("--slicing=frequency"),
+                     QStringLiteral("--text=") + japanese.join(QString()) + jis_kana_and_kanji()}
+      << QStringLiteral("ja") << 32 << japanese << QStringList()
+      << QStringList{QStringLiteral("fetched"),
+                     QStringLiteral("every han slice declares U+E0100, so Chromium fetches each "
+                                    "one it tries for a variation sequence")};
+  // A MATH table's radicals and large operators are glyphs no character
+  // maps to: the kit keeps such a font in one file. Seen failing when it
+  // sliced STIX Math by script: three of its slices fetched, 5,272 pixels.
+  const QStringList formulas{
+      QStringLiteral("<math display=\"block\"><munderover><mo>∑</mo><mrow><mi>n</mi><mo>=</mo>"
+                     "<mn>1</mn></mrow><mi>∞</mi></munderover><mfrac><mn>1</mn><msup><mi>n</mi>"
+                     "<mn>2</mn></msup></mfrac><mo>=</mo><mfrac><msup><mi>π</mi><mn>2</mn>"
+                     "</msup><mn>6</mn></mfrac></math>"),
+      QStringLiteral("<math display=\"block\"><msubsup><mo>∫</mo><mn>0</mn><mn>1</mn></msubsup>"
+                     "<msqrt><mi>x</mi></msqrt><mi>d</mi><mi>x</mi><mo>=</mo><mfrac><mn>2</mn>"
+                     "<mn>3</mn></mfrac></math>")};
+  QTest::newRow("STIX Math, sliced automatically: a formula with a root, an integral and a sum")
+      << kStixMath.path() << -1 << QStringList{QStringLiteral("--slicing=auto")}
+      << QStringLiteral("en") << 32 << formulas << QStringList{QStringLiteral("all")}
+      << QStringList();
 }
 
 void TestKitBrowser::kit_page_looks_and_loads_as_whole_font() {
@@ -496,7 +619,9 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font() {
   QFETCH(QString, lang);
   QFETCH(int, font_px);
   QFETCH(QStringList, lines);
-  check_kit_page(font, face, kit_arguments, lang, font_px, lines);
+  QFETCH(QStringList, fetched);
+  QFETCH(QStringList, fault);
+  check_kit_page(font, face, kit_arguments, lang, font_px, lines, fetched, fault);
 }
 
 // The kit of the whole face (about a minute on two idle cores, its own test
@@ -596,8 +721,18 @@ void TestKitBrowser::css_is_read_as_meant() {
   QVERIFY2(pixels.isEmpty(), qPrintable(pixels));
 }
 
+// `fetched`, when given, is the labels of the slices the page must
+// download, in the manifest's order: what page_slices says must be that.
+// `fault`, when given, is a fault the kit has today, {check, why}: the
+// checks of "fetched" (the downloads) or of "pixels" fail as expected, and
+// fail the test once the kit is mended, for the row to lose its fault.
 void TestKitBrowser::check_kit_page(const QString& font, int face, const QStringList& kit_arguments,
-                                    const QString& lang, int font_px, const QStringList& lines) {
+                                    const QString& lang, int font_px, const QStringList& lines,
+                                    const QStringList& fetched, const QStringList& fault) {
+  const auto expect_fault = [&fault](QLatin1String check) {
+    if (fault.size() == 2 && fault.front() == check)
+      QEXPECT_FAIL("", qPrintable(fault.back()), Continue);
+  };
   // The kit and the reference font, side by side in one served folder.
   static int row = 0;
   const QString folder = folder_ = dir_.filePath(QStringLiteral("row%1").arg(++row));
@@ -607,9 +742,11 @@ void TestKitBrowser::check_kit_page(const QString& font, int face, const QString
   QVERIFY2(kit && !kit->slices.empty(), "the kit has no manifest, or one with no slices");
   const QString written = write_pages(folder, font, face, kit->css, lang, font_px, lines);
   QVERIFY2(written.isEmpty(), qPrintable(written));
-  const Needed needed = needed_by(*kit, code_points_of(lines.join(QString())));
-  QVERIFY2(std::count(needed.slices.begin(), needed.slices.end(), false) > 0,
-           "the text needs every slice, so it cannot show that a page loads only some");
+  const Needed needed = needed_by(*kit, page_text(lines));
+  if (!fetched.isEmpty()) QCOMPARE(needed.labels, fetched);
+  QVERIFY2(
+      kit->slices.size() == 1 || std::count(needed.slices.begin(), needed.slices.end(), false) > 0,
+      "the text needs every slice, so it cannot show that a page loads only some");
 
   LocalServer server(folder);
   QVERIFY2(server.serving(), "python3 -m http.server did not start");
@@ -623,19 +760,23 @@ void TestKitBrowser::check_kit_page(const QString& font, int face, const QString
 
   const Run dom = chromium({QStringLiteral("--dump-dom")}, kit_url);
   QVERIFY2(dom.exit_code == 0, dom.err.right(2000).constData());
+  expect_fault(QLatin1String("fetched"));
   QCOMPARE(fetched_fonts(), needed.files);
   const QString faces = check_faces(dom.out, *kit, needed);
+  expect_fault(QLatin1String("fetched"));
   QVERIFY2(faces.isEmpty(), qPrintable(faces));
 
   const QString kit_png = folder + QStringLiteral("/kit.png");
   const QString whole_png = folder + QStringLiteral("/whole.png");
   const Run kit_shot = chromium({QStringLiteral("--screenshot=") + kit_png}, kit_url);
   QVERIFY2(kit_shot.exit_code == 0, kit_shot.err.right(2000).constData());
+  expect_fault(QLatin1String("fetched"));
   QCOMPARE(fetched_fonts(), needed.files);
   const Run whole_shot = chromium({QStringLiteral("--screenshot=") + whole_png},
                                   server.url(QStringLiteral("whole.html")));
   QVERIFY2(whole_shot.exit_code == 0, whole_shot.err.right(2000).constData());
   const QString pixels = compare_shots(kit_png, whole_png);
+  expect_fault(QLatin1String("pixels"));
   QVERIFY2(pixels.isEmpty(), qPrintable(pixels));
 }
 
