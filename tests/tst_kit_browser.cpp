@@ -541,27 +541,21 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
   // kit whose cyrillic slice did not declare U+0301: no face declared a
   // stressed cluster whole, so the system font drew it (5,098 pixels; 967
   // for the two words, which also fetched latin for the mark).
-  // The acutes differ today by a pixel's shade (53 pixels for the two
-  // words, at the acutes only; HarfBuzz places them alike in the slice and
-  // the whole font): Chromium hints web fonts lightly, with FreeType's
+  // Seen failing next, by a pixel's shade at the acutes only (53 pixels
+  // for the two words; HarfBuzz places them alike in the slice and the
+  // whole font): Chromium hints web fonts lightly, with FreeType's
   // autohinter for TrueType, which counts U+0301 as Latin and measures
   // Latin's blue zones on letters (T H E O C S, x o e s c, ...) that the
-  // cyrillic slice does not map. Mapping the glyphs of those it holds,
-  // outside its unicode-range, made the page match (tried by hand on
-  // 2026-12-16), as it did for the Latin extended slice of Open Sans.
-  const QStringList latin_blues_for_acute{
-      QStringLiteral("pixels"),
-      QStringLiteral("the cyrillic slice maps no Latin letters, on which the autohinter measures "
-                     "the zones of U+0301")};
+  // cyrillic slice did not map. The slice now maps them, undeclared.
   QTest::newRow("DejaVu Sans by script: Russian with stress marks, set by the cyrillic slice")
       << kDejaVuSans.path() << -1 << script << QStringLiteral("ru") << 32
       << QStringList{QStringLiteral("Ка\u0301ша, моло\u0301ко и хлеб."),
                      QStringLiteral("Мы говори\u0301м по-ру\u0301сски.")}
-      << QStringList{QStringLiteral("latin"), QStringLiteral("cyrillic")} << latin_blues_for_acute;
+      << QStringList{QStringLiteral("latin"), QStringLiteral("cyrillic")} << QStringList();
   QTest::newRow("DejaVu Sans by script: stressed words alone fetch cyrillic, not latin's U+0301")
       << kDejaVuSans.path() << -1 << script << QStringLiteral("ru") << 32
       << QStringList{QStringLiteral("Ка\u0301ша"), QStringLiteral("моло\u0301ко")}
-      << QStringList{QStringLiteral("cyrillic")} << latin_blues_for_acute;
+      << QStringList{QStringLiteral("cyrillic")} << QStringList();
   // A vowel sign with no consonant before it is a broken cluster: the
   // shaper puts it on a dotted circle, U+25CC, which Chromium draws only
   // when the face shaping the cluster declares it (it never downloads a
@@ -578,23 +572,19 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
   // symbols only: ー lost its kerning with プ (226 pixels). That kit had
   // U+309A there too, so the system font drew か゚, but that font is this
   // same Noto Sans CJK JP on Debian, and the pixels cannot show it.
-  // The downloads differ today: each han slice with a sequence of its own
-  // declares U+E0100, and Chromium downloads every face it tries for the
-  // cluster 葛+U+E0100 whose range holds a character of it, the selector
-  // included, so the page fetches all four slices where page_slices
-  // (which counts selectors neither way) says two. The pixels match. With
-  // the selectors in no unicode-range, Chromium still draws the variant
-  // glyph and fetches the two (tried by hand on 2026-12-16).
+  // Seen failing next on what it fetched: each han slice with a sequence
+  // of its own declared U+E0100, and Chromium downloads every face it
+  // tries for the cluster 葛+U+E0100 whose range holds a character of it,
+  // the selector included: all four slices where two draw the page. The
+  // selectors are now in no unicode-range; Chromium still draws the
+  // variant glyph from the sequences the slice keeps.
   const QStringList japanese{QStringLiteral("グループ"), QStringLiteral("か\u309A"),
                              QStringLiteral("葛\U000E0100城市と葛飾区")};
   QTest::newRow("Noto Sans CJK JP, the page and common kana and kanji: ー, か゚, an IVS of 葛")
       << kNotoCjk.path() << kNotoSansCjkJp
       << QStringList{QStringLiteral("--slicing=frequency"),
                      QStringLiteral("--text=") + japanese.join(QString()) + jis_kana_and_kanji()}
-      << QStringLiteral("ja") << 32 << japanese << QStringList()
-      << QStringList{QStringLiteral("fetched"),
-                     QStringLiteral("every han slice declares U+E0100, so Chromium fetches each "
-                                    "one it tries for a variation sequence")};
+      << QStringLiteral("ja") << 32 << japanese << QStringList() << QStringList();
   // A MATH table's radicals and large operators are glyphs no character
   // maps to: the kit keeps such a font in one file. Seen failing when it
   // sliced STIX Math by script: three of its slices fetched, 5,272 pixels.

@@ -154,11 +154,11 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
     const bool frequency = plan.slicing == Slicing::Frequency;
     CharGroups groups = group_by_script(mapped, frequency);
     SliceShaper shaper(source.face.get(), face_bytes(source));
-    // Letters that words put side by side first: they weigh more than where
-    // a symbol goes, should the budget run out.
-    merge_related_letter_groups(source.face.get(), shaper, groups, plan.notes);
-    std::vector<std::string> moved = settle_interactions(source.face.get(), shaper, groups);
-    plan.notes.insert(plan.notes.begin(), moved.begin(), moved.end());
+    plan.notes = settle_interactions(source.face.get(), shaper, groups);
+    // Letters that words put side by side are tested on a budget of their
+    // own: a font of many symbols spends the first one placing them.
+    SliceShaper letter_shaper(source.face.get(), face_bytes(source));
+    merge_related_letter_groups(source.face.get(), letter_shaper, groups, plan.notes);
     plan.slices = script_slices(groups, frequency ? kCjk : std::string_view{});
     std::size_t script_count = plan.slices.size();  // those before the frequency cut
     if (const auto cjk = groups.index_of(kCjk); frequency && cjk) {
@@ -169,6 +169,7 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
                          std::make_move_iterator(cut.end()));
     }
     if (shaper.spent()) plan.notes.push_back(shaper.spent_note());
+    if (letter_shaper.spent()) plan.notes.push_back(letter_shaper.spent_note());
     // What keeps text right gets a budget of its own, beside the moves
     // above that only keep pairs together.
     SliceShaper cover_shaper(source.face.get(), face_bytes(source));
