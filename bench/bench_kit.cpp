@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "page_slices.h"
 
 using glyphkiln::bench::ChildRun;
 using glyphkiln::bench::run_child;
@@ -116,7 +117,9 @@ struct KitFigures {
   qint64 page_bytes = 0;  // the WOFF2 slices the prose touches
 };
 
-KitFigures kit_figures(const QString& folder, const QSet<char32_t>& page) {
+// What a page of `page` loads is asked of the kit's own model of Chromium
+// (page_slices), face by face, its slices in the order of the CSS rules.
+KitFigures kit_figures(const QString& folder, const std::u32string& page) {
   // The folder holds one kit, whose manifest is named after its CSS.
   const QStringList manifests =
       QDir(folder).entryList({QStringLiteral("*.glyphkiln-kit.json")}, QDir::Files);
@@ -126,19 +129,26 @@ KitFigures kit_figures(const QString& folder, const QSet<char32_t>& page) {
   const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
   KitFigures figures;
   for (const QJsonValue face : manifest[QStringLiteral("faces")].toArray()) {
+    std::vector<std::u32string> declared;
+    std::vector<qint64> bytes;
     for (const QJsonValue slice : face[QStringLiteral("slices")].toArray()) {
-      qint64 bytes = 0;
+      bytes.push_back(0);
       for (const QJsonValue f : slice[QStringLiteral("files")].toArray())
         if (f[QStringLiteral("path")].toString().endsWith(QLatin1String(".woff2")))
-          bytes += f[QStringLiteral("bytes")].toInteger();
-      const QJsonArray points = slice[QStringLiteral("code_points")].toArray();
-      const bool touched = std::any_of(points.begin(), points.end(), [&](const QJsonValue& c) {
-        return page.contains(static_cast<char32_t>(c.toInteger()));
-      });
+          bytes.back() += f[QStringLiteral("bytes")].toInteger();
+      std::u32string points;
+      for (const QJsonValue c : slice[QStringLiteral("code_points")].toArray())
+        points += static_cast<char32_t>(c.toInteger());
+      std::sort(points.begin(), points.end());
+      declared.push_back(std::move(points));
+    }
+    const std::vector<std::u32string_view> views(declared.begin(), declared.end());
+    const glyphkiln::PageSlices loaded = glyphkiln::page_slices(views, page);
+    for (std::size_t k = 0; k < declared.size(); ++k) {
       ++figures.slices;
-      figures.bytes += bytes;
-      figures.page_slices += touched ? 1 : 0;
-      figures.page_bytes += touched ? bytes : 0;
+      figures.bytes += bytes[k];
+      figures.page_slices += loaded.loaded[k] ? 1 : 0;
+      figures.page_bytes += loaded.loaded[k] ? bytes[k] : 0;
     }
   }
   figures.ok = figures.slices > 0;
@@ -201,7 +211,7 @@ std::string json_string(const std::string& text) {
   return out + "\"";
 }
 
-void bench_case(const Case& c, const Options& options, const QSet<char32_t>& page,
+void bench_case(const Case& c, const Options& options, const std::u32string& page,
                 const QString& scratch) {
   const QString out = scratch + QStringLiteral("/kit");
   const QString peer = scratch + QStringLiteral("/woff2_compress");
@@ -241,7 +251,8 @@ void bench_case(const Case& c, const Options& options, const QSet<char32_t>& pag
   extra += field("bytes_ratio",
                  whole > 0 ? static_cast<double>(kit.bytes) / static_cast<double>(whole) : 0);
   if (c.slicing == "frequency") {
-    extra += field("page_characters", static_cast<qint64>(page.size()));
+    extra += field("page_characters",  // distinct
+                   static_cast<qint64>(QSet<char32_t>(page.begin(), page.end()).size()));
     extra += field("page_slices", static_cast<qint64>(kit.page_slices));
     extra += field("page_bytes", kit.page_bytes);
     extra +=
@@ -297,10 +308,11 @@ int main(int argc, char** argv) {
                  options.prose_file.isEmpty() ? kManualPage : qPrintable(options.prose_file));
     return 1;
   }
-  QSet<char32_t> page;
-  for (char32_t c : prose.toUcs4()) page.insert(c);
+  const QList<uint> ucs4 = prose.toUcs4();
+  const std::u32string page(ucs4.begin(), ucs4.end());
+  const QSet<uint> distinct(ucs4.begin(), ucs4.end());
   std::fprintf(stderr, "bench_kit: the page: %lld characters, %lld distinct\n",
-               static_cast<long long>(prose.size()), static_cast<long long>(page.size()));
+               static_cast<long long>(prose.size()), static_cast<long long>(distinct.size()));
 
   // Output to memory where there is some, so the disk is not what is measured.
   const QString root =

@@ -205,6 +205,7 @@ class TestSlicePlan : public QObject {
   void clustersAreDeclaredWholeByOneSlice_data();
   void clustersAreDeclaredWholeByOneSlice();
   void mathFontsStayWhole();
+  void givenUpPairsAreNamedAndStrictKeepsThem();
   void autoChoosesByWhatTheFontMaps_data();
   void autoChoosesByWhatTheFontMaps();
   void kerningPartnersShareASlice_data();
@@ -374,6 +375,68 @@ void TestSlicePlan::mathFontsStayWhole() {
   QVERIFY(sliced.slices.size() > 1);
   QCOMPARE(sliced.warnings.size(), std::size_t{1});
   QVERIFY(QString::fromStdString(sliced.warnings.front()).contains(QStringLiteral("MATH")));
+}
+
+// Whether HarfBuzz sets the two characters otherwise together than apart.
+bool set_together(hb_face_t* face, char32_t first, char32_t second) {
+  hb_font_t* font = hb_font_create(face);
+  const auto advances = [&](std::u32string_view text) {
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()), 0,
+                        static_cast<int>(text.size()));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    std::vector<std::int64_t> setting;
+    for (unsigned k = 0; k < count; ++k)
+      setting.insert(setting.end(), {infos[k].codepoint, positions[k].x_advance, positions[k].x_offset,
+                                     positions[k].y_offset});
+    hb_buffer_destroy(buffer);
+    return setting;
+  };
+  const char32_t pair[2] = {first, second};
+  std::vector<std::int64_t> apart = advances({&first, 1});
+  const std::vector<std::int64_t> alone = advances({&second, 1});
+  apart.insert(apart.end(), alone.begin(), alone.end());
+  const bool together = advances({pair, 2}) != apart;
+  hb_font_destroy(font);
+  return together;
+}
+
+// Inter kerns its Cyrillic letters with the punctuation of the Latin slice:
+// the default cut names such pairs, each of which the font really sets
+// together and the two slices really split; strict slicing keeps them in
+// one slice, and gives up nothing between script slices.
+void TestSlicePlan::givenUpPairsAreNamedAndStrictKeepsThem() {
+  const QString inter = QStringLiteral("/usr/share/fonts/truetype/inter-vf/Inter.var.ttf");
+  const Opened opened = open_font(inter);
+  QVERIFY2(opened.source, qPrintable(inter + " is missing: run scripts/install-deps"));
+  const SlicePlan usual = plan_of(*opened.source, Slicing::Script);
+  const auto cyrillic = std::find_if(usual.given_up.begin(), usual.given_up.end(), [](const GivenUpPairs& p) {
+    return p.letters == "cyrillic" && p.partners == "latin";
+  });
+  QVERIFY2(cyrillic != usual.given_up.end(), "no pairs of Cyrillic letters and Latin characters given up");
+  QVERIFY(cyrillic->pairs > 0 && cyrillic->pairs <= cyrillic->tested);
+  QVERIFY(!cyrillic->examples.empty());
+  for (const std::u32string& example : cyrillic->examples) {
+    QCOMPARE(example.size(), std::size_t{2});
+    QCOMPARE(slice_of(usual, example[0])->label, std::string("cyrillic"));
+    QCOMPARE(slice_of(usual, example[1])->label, std::string("latin"));
+    QVERIFY(set_together(opened.source->face.get(), example[0], example[1]) ||
+            set_together(opened.source->face.get(), example[1], example[0]));
+  }
+  QVERIFY(QString::fromStdString(given_up_text(*cyrillic)).contains(QStringLiteral("cyrillic letters and latin")));
+
+  SlicePlanOptions options;
+  options.slicing = Slicing::Script;
+  options.strict = true;
+  const SlicePlan strict = plan_slices(*opened.source, options).value();
+  QVERIFY(strict.given_up.empty());
+  QVERIFY(strict.slices.size() < usual.slices.size());
+  for (const std::u32string& example : cyrillic->examples)
+    QCOMPARE(slice_of(strict, example[0]), slice_of(strict, example[1]));
 }
 
 void TestSlicePlan::autoChoosesByWhatTheFontMaps_data() {

@@ -326,12 +326,19 @@ void TestWebTab::plan_has_the_slices_the_kit_makes_data() {
   QTest::addColumn<int>("slicing");  // the combo box's row
   QTest::addColumn<QString>("kit_slicing");
   QTest::addColumn<QString>("summary_start");  // what the summary says of the slicing
+  QTest::addColumn<bool>("strict");
   const QString dejavu = glyphkiln::test::kDejaVuSans.path();
   QTest::newRow("DejaVu Sans by script: one slice per script")
-      << dejavu << -1 << 2 << "script" << " slices (by script)";
-  QTest::newRow("DejaVu Sans in one file: one slice") << dejavu << -1 << 1 << "none" << "1 slice (one file)";
+      << dejavu << -1 << 2 << "script" << " slices (by script)" << false;
+  QTest::newRow("DejaVu Sans in one file: one slice")
+      << dejavu << -1 << 1 << "none" << "1 slice (one file)" << false;
   QTest::newRow("Noto Sans CJK SC, automatic: by frequency")
-      << kNotoCjk.path() << kNotoSansCjkSc << 0 << "auto" << "";
+      << kNotoCjk.path() << kNotoSansCjkSc << 0 << "auto" << "" << false;
+  // Open Sans kerns its Greek and Cyrillic letters with the Latin slice's
+  // quotation marks: kept together, they make one slice with it.
+  QTest::newRow("Open Sans by script, keeping together what the font sets together")
+      << QStringLiteral("/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf") << -1 << 2 << "script"
+      << " slices (by script)" << true;
 }
 
 void TestWebTab::plan_has_the_slices_the_kit_makes() {
@@ -340,6 +347,7 @@ void TestWebTab::plan_has_the_slices_the_kit_makes() {
   QFETCH(int, slicing);
   QFETCH(QString, kit_slicing);
   QFETCH(QString, summary_start);
+  QFETCH(bool, strict);
   choose(font, face);
   // The plan is made on a worker: the window goes on meanwhile, the table
   // waiting for it. A plan asked for before the slicing changed is not
@@ -349,14 +357,24 @@ void TestWebTab::plan_has_the_slices_the_kit_makes() {
   QCOMPARE(find<QLabel>("web_plan_summary")->text(), QStringLiteral("Planning…"));
   QCOMPARE(plan->topLevelItemCount(), 0);
   find<QComboBox>("web_slicing")->setCurrentIndex(slicing);
+  if (strict) {
+    wait_for_plan();
+    find<QCheckBox>("web_strict")->setChecked(true);
+  }
   wait_for_plan();
   QStringList kit_arguments{font, QStringLiteral("--slicing=") + kit_slicing};
+  if (strict) kit_arguments << QStringLiteral("--strict");
   if (face >= 0) kit_arguments << QStringLiteral("--face-index=%1").arg(face);
   QCOMPARE(plan->topLevelItemCount(), kit_slice_count(kit_arguments));
   const QString summary = find<QLabel>("web_plan_summary")->text();
   // The count itself is the kit's, compared above.
   QVERIFY2(summary.contains(summary_start), qPrintable(summary));
   if (face >= 0) QVERIFY2(summary.contains(QStringLiteral("(by frequency)")), qPrintable(summary));
+  // Beside a strict plan's size, the default's; without it, the pairs the
+  // cut gives up.
+  QCOMPARE(summary.contains(QStringLiteral("without keeping pairs together")), strict);
+  if (!strict && slicing == 2)
+    QVERIFY2(summary.contains(QStringLiteral("Given up: ")), qPrintable(summary));
 
   // Each row: a label, how many characters, their ranges, a sample of them.
   int characters = 0;
