@@ -57,6 +57,10 @@ constexpr DebianFont kNotoDevanagari{
     "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf", "fonts-noto-core"};
 constexpr DebianFont kStixMath{"/usr/share/fonts/opentype/stix-word/STIXMath-Regular.otf",
                                "fonts-stix"};
+// Variable (wght 100-900, slnt -10-0); the pages set it at its default
+// instance, weight 400 upright, which the whole font's rule gives too.
+constexpr DebianFont kInter{"/usr/share/fonts/truetype/inter-vf/Inter.var.ttf",
+                            "fonts-inter-variable"};
 
 // Both pages name this family, so that neither can fall back to an
 // installed font of the source's own family name.
@@ -299,6 +303,15 @@ QStringList chinese_prose() {
           QStringLiteral("下午三点，我们用 Python 写了一个小程序（只有二十行），然后去喝咖啡。")};
 }
 
+// Russian next to Latin's punctuation. Inter kerns its Cyrillic capitals
+// with some (Г., «Т) and sets others in their forms for capitals next to
+// them ((РИА), ОТВЕТ:), but not next to small letters.
+QStringList russian_punctuated() {
+  return {QStringLiteral("По умолчанию (в скобках), «ёлка» — да."),
+          QStringLiteral("Ответ: «Нет!»; цена 5 ₽."),
+          QStringLiteral("Г. Тверь. «ТАСС»: ОТВЕТ — НЕТ (РИА).")};
+}
+
 QImage shot(const QString& path) {
   return QImage(path).convertToFormat(QImage::Format_RGB32);
 }
@@ -448,6 +461,7 @@ class TestKitBrowser : public QObject {
   void kit_page_looks_and_loads_as_whole_font_data();
   void kit_page_looks_and_loads_as_whole_font();
   void page_picks_its_slices_of_a_whole_cjk_face();
+  void default_kit_names_the_pairs_it_gives_up();
   void css_is_read_as_meant_data();
   void css_is_read_as_meant();
   void cleanup();
@@ -465,7 +479,7 @@ class TestKitBrowser : public QObject {
 
 void TestKitBrowser::initTestCase() {
   QVERIFY(dir_.isValid());
-  REQUIRE_DEBIAN_FONTS(kOpenSans, kDejaVuSans, kNotoCjk, kNotoDevanagari, kStixMath);
+  REQUIRE_DEBIAN_FONTS(kOpenSans, kDejaVuSans, kNotoCjk, kNotoDevanagari, kStixMath, kInter);
   QVERIFY2(QFile::exists(kChromium), "chromium is missing: run scripts/install-deps");
   QVERIFY2(QFile::exists(kKitTool), qPrintable(kKitTool + " is not built"));
 }
@@ -600,6 +614,31 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
       << kStixMath.path() << -1 << QStringList{QStringLiteral("--slicing=auto")}
       << QStringLiteral("en") << 32 << formulas << QStringList{QStringLiteral("all")}
       << QStringList();
+  // With --strict, slices merge wherever the font kerns or joins one
+  // slice's letters with another slice's characters. DejaVu Sans keeps its
+  // MATH table whole under --slicing=auto, hence --slicing=script. Its
+  // latin slice holds all four languages' letters and punctuation, and the
+  // font kerns nothing across slices but N'Ko with Arabic's tatweel: the
+  // kit without --strict sets these pages alike too. They hold that the
+  // merging leaves such text, and what it downloads, as it was.
+  const QStringList strict{QStringLiteral("--slicing=script"), QStringLiteral("--strict")};
+  const std::pair<const char*, QString> strict_latin[] = {
+      {"cs", QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy.")},
+      {"pl", QStringLiteral("Zażółć gęślą jaźń — «Łódź».")},
+      {"vi", QStringLiteral("Tiếng Việt có dấu: Mỹ, Ở, Ừ, Đặng.")},
+      {"tr", QStringLiteral("İstanbul'da ığdır, şoför çiğ.")}};
+  for (const auto& [language, line] : strict_latin)
+    QTest::newRow(qPrintable(QStringLiteral("DejaVu Sans by script, strict: a sentence in ") +
+                             QLatin1String(language)))
+        << kDejaVuSans.path() << -1 << strict << QString::fromLatin1(language) << 32
+        << QStringList{line} << QStringList{QStringLiteral("latin")} << QStringList();
+  // By script alone, the page's cyrillic and latin runs are shaped apart
+  // and lose the pairs of capitals and punctuation: seen failing without
+  // --strict, 5,478 pixels, all in the third line. Strict, one slice holds
+  // them all.
+  QTest::newRow("Inter by script, strict: Russian with punctuation, guillemets and a dash")
+      << kInter.path() << -1 << strict << QStringLiteral("ru") << 32 << russian_punctuated()
+      << QStringList{QStringLiteral("latin")} << QStringList();
 }
 
 void TestKitBrowser::kit_page_looks_and_loads_as_whole_font() {
@@ -620,6 +659,92 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font() {
 void TestKitBrowser::page_picks_its_slices_of_a_whole_cjk_face() {
   check_kit_page(kNotoCjk.path(), kNotoSansCjkSc, {QStringLiteral("--slicing=frequency")},
                  QStringLiteral("zh-CN"), 24, chinese_prose());
+}
+
+// Without --strict the kit slices by script and says what that costs: its
+// summary and its manifest name the pairs of cyrillic letters and latin
+// characters that the font kerns and no slice holds together. The strict
+// row's page, set with this kit, shows them lost.
+void TestKitBrowser::default_kit_names_the_pairs_it_gives_up() {
+  const QString folder = folder_ = dir_.filePath(QStringLiteral("given-up"));
+  const Run made =
+      run_program(kKitTool,
+                  {kInter.path(), QStringLiteral("--output-dir=") + folder,
+                   QStringLiteral("--family=") + kFamily, QStringLiteral("--slicing=script")},
+                  600'000);
+  QVERIFY2(made.exit_code == 0, made.err.constData());
+  static const QRegularExpression given_up(
+      QStringLiteral("^glyphkiln-kit: given up: (.+): (\\d+) of (\\d+) pairs of cyrillic letters "
+                     "and latin characters together \\((.+)\\)$"),
+      QRegularExpression::MultilineOption);
+  const QRegularExpressionMatch said = given_up.match(QString::fromUtf8(made.out));
+  QVERIFY2(said.hasMatch(), made.out.constData());
+  QCOMPARE(said.captured(1), kInter.path());
+
+  const std::optional<Kit> kit = read_manifest(folder);
+  QVERIFY2(kit && !kit->slices.empty(), "the kit has no manifest, or one with no slices");
+  QFile file(folder + QLatin1Char('/') +
+             QDir(folder).entryList({QStringLiteral("*.glyphkiln-kit.json")}).value(0));
+  QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+  const QJsonArray faces =
+      QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("faces")].toArray();
+  QCOMPARE(faces.size(), qsizetype{1});
+  QJsonObject listed;
+  for (const QJsonValue pair : faces[0][QStringLiteral("given_up")].toArray())
+    if (pair[QStringLiteral("letters")] == QStringLiteral("cyrillic") &&
+        pair[QStringLiteral("partners")] == QStringLiteral("latin"))
+      listed = pair.toObject();
+  QVERIFY2(!listed.isEmpty(), "the manifest gives up no pairs of cyrillic and latin");
+  QCOMPARE(listed[QStringLiteral("pairs")].toInteger(), said.captured(2).toLongLong());
+  QCOMPARE(listed[QStringLiteral("tested")].toInteger(), said.captured(3).toLongLong());
+  QVERIFY(listed[QStringLiteral("pairs")].toInteger() > 0);
+  // Each example is a cyrillic letter and a character of latin's slice.
+  const auto slice = [&kit](const QString& label) {
+    return std::find_if(kit->slices.begin(), kit->slices.end(),
+                        [&label](const Slice& s) { return s.label == label; });
+  };
+  QVERIFY(slice(QStringLiteral("cyrillic")) != kit->slices.end());
+  QVERIFY(slice(QStringLiteral("latin")) != kit->slices.end());
+  QStringList examples;
+  for (const QJsonValue example : listed[QStringLiteral("examples")].toArray()) {
+    examples << example.toString();
+    const QList<uint> pair = example.toString().toUcs4();
+    QCOMPARE(pair.size(), qsizetype{2});
+    const CodePoints& letters = slice(QStringLiteral("cyrillic"))->code_points;
+    const CodePoints& partners = slice(QStringLiteral("latin"))->code_points;
+    QVERIFY2(std::binary_search(letters.begin(), letters.end(), pair[0]) &&
+                 std::binary_search(partners.begin(), partners.end(), pair[1]),
+             qPrintable(example.toString()));
+  }
+  QVERIFY(!examples.isEmpty());
+  QCOMPARE(said.captured(4), examples.join(QStringLiteral(", ")));
+
+  // The strict row's page, set with this kit, downloads cyrillic and latin
+  // and differs from the whole font's.
+  const QStringList lines = russian_punctuated();
+  QCOMPARE(needed_by(*kit, page_text(lines)).labels,
+           (QStringList{QStringLiteral("latin"), QStringLiteral("cyrillic")}));
+  const QString written =
+      write_pages(folder, kInter.path(), -1, kit->css, QStringLiteral("ru"), 32, lines);
+  QVERIFY2(written.isEmpty(), qPrintable(written));
+  LocalServer server(folder);
+  QVERIFY2(server.serving(), "python3 -m http.server did not start");
+  const QString kit_png = folder + QStringLiteral("/kit.png");
+  const QString whole_png = folder + QStringLiteral("/whole.png");
+  const Run kit_shot =
+      chromium({QStringLiteral("--screenshot=") + kit_png}, server.url(QStringLiteral("kit.html")));
+  QVERIFY2(kit_shot.exit_code == 0, kit_shot.err.right(2000).constData());
+  const Run whole_shot = chromium({QStringLiteral("--screenshot=") + whole_png},
+                                  server.url(QStringLiteral("whole.html")));
+  QVERIFY2(whole_shot.exit_code == 0, whole_shot.err.right(2000).constData());
+  const QImage kit_image = shot(kit_png);
+  const QImage whole_image = shot(whole_png);
+  QVERIFY(!kit_image.isNull() && kit_image.size() == whole_image.size());
+  QVERIFY(inked_pixels(whole_image) >= 1000);
+  const PixelDiff diff = compare(kit_image, whole_image);
+  qInfo("the default kit's page differs from the whole font's in %lld pixels",
+        static_cast<long long>(diff.count));
+  QVERIFY(diff.count > 0);
 }
 
 // A kit of one face whose CSS a browser might read otherwise than meant: its
