@@ -210,29 +210,39 @@ class Cover {
     }
   }
 
-  bool forms_letters(UScriptCode script) {
-    auto [known, fresh] = forms_letters_.try_emplace(script, false);
-    if (!fresh) return known->second;
-    for (std::size_t i = 0; i < mapped_.chars.size() && !known->second; ++i) {
-      const auto c = static_cast<UChar32>(mapped_.chars[i]);
-      if (script_of(mapped_.chars[i]) != script) continue;
-      const auto joining = u_getIntPropertyValue(c, UCHAR_JOINING_TYPE);
-      known->second = is_mark(mapped_.chars[i]) || joining == U_JT_DUAL_JOINING ||
-                      joining == U_JT_RIGHT_JOINING || joining == U_JT_LEFT_JOINING;
+  // What each script of the face has: a mark of its own (the first), and
+  // letters that join. One pass over the face's characters.
+  struct ScriptFacts {
+    std::optional<char32_t> first_mark;
+    bool joins = false;
+  };
+  const ScriptFacts& facts_of(UScriptCode script) {
+    if (!facts_ready_) {
+      for (char32_t c : mapped_.chars) {
+        const UScriptCode own = script_of(c);
+        if (of_no_script(own)) continue;
+        ScriptFacts& facts = facts_[own];
+        if (is_mark(c) && !facts.first_mark) facts.first_mark = c;
+        const auto joining = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_JOINING_TYPE);
+        facts.joins |= joining == U_JT_DUAL_JOINING || joining == U_JT_RIGHT_JOINING ||
+                       joining == U_JT_LEFT_JOINING;
+      }
+      shaper_.charge(mapped_.chars.size());
+      facts_ready_ = true;
     }
-    shaper_.charge(mapped_.chars.size());
-    return known->second;
+    return facts_[script];
+  }
+
+  bool forms_letters(UScriptCode script) {
+    const ScriptFacts& facts = facts_of(script);
+    return facts.joins || facts.first_mark.has_value();
   }
 
   bool inserts_circle(UScriptCode script, hb_codepoint_t circle_glyph) {
-    for (std::size_t i = 0; i < mapped_.chars.size(); ++i) {
-      const char32_t c = mapped_.chars[i];
-      if (!is_mark(c) || script_of(c) != script) continue;
-      const std::vector<Placed> placed = shaper_.shape({&c, 1});
-      return std::any_of(placed.begin(), placed.end(),
-                         [&](const Placed& p) { return p.glyph == circle_glyph; });
-    }
-    return false;
+    const std::optional<char32_t> mark = facts_of(script).first_mark;
+    if (!mark) return false;
+    const std::vector<Placed> placed = shaper_.shape({&*mark, 1});
+    return std::any_of(placed.begin(), placed.end(), [&](const Placed& p) { return p.glyph == circle_glyph; });
   }
 
   hb_face_t* face_;
@@ -242,7 +252,8 @@ class Cover {
   std::vector<std::size_t> home_;  // by index into the mapped characters
   std::vector<SliceLetters> letters_;
   std::vector<std::set<char32_t>> added_;
-  std::map<UScriptCode, bool> forms_letters_;
+  std::map<UScriptCode, ScriptFacts> facts_;
+  bool facts_ready_ = false;
 };
 
 }  // namespace

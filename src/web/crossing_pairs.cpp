@@ -44,7 +44,7 @@ struct SliceChars {
 }  // namespace
 
 std::vector<GivenUpPairs> crossing_pairs(hb_face_t* face, SliceShaper& shaper, const MappedChars& mapped,
-                                         const std::vector<PlannedSlice>& slices) {
+                                         const std::vector<PlannedSlice>& slices, std::size_t frequency_from) {
   std::vector<GivenUpPairs> given_up;
   const std::vector<subset::SetPtr> lookups = relating_lookups(face);
   if (lookups.empty() || slices.size() < 2) return given_up;
@@ -82,7 +82,7 @@ std::vector<GivenUpPairs> crossing_pairs(hb_face_t* face, SliceShaper& shaper, c
     shaper.charge(lookups.size() * letters.size());
     if (holding.empty()) continue;
     for (std::size_t t = 0; t < slices.size() && !shaper.spent(); ++t) {
-      if (t == s) continue;
+      if (t == s || (s >= frequency_from && t >= frequency_from)) continue;
       std::vector<std::size_t> candidates;
       for (std::size_t index : chars[t].others)
         if (in_lookup(holding, index)) candidates.push_back(index);

@@ -20,8 +20,10 @@ namespace glyphkiln {
 // them: the second's punctuation, digits and symbols, and the letters of
 // the first's scripts. `slices` hold their own characters only (before
 // cover_clusters adds what they share). Pairs of slices where nothing was
-// found are left out.
+// found are left out, and so are pairs of two slices cut by frequency (from
+// `frequency_from` on): their ideographs are cut by use, not by script, and
+// a CJK face has tens of them.
 std::vector<GivenUpPairs> crossing_pairs(hb_face_t* face, SliceShaper& shaper, const MappedChars& mapped,
-                                         const std::vector<PlannedSlice>& slices);
+                                         const std::vector<PlannedSlice>& slices, std::size_t frequency_from);
 
 }  // namespace glyphkiln

@@ -175,12 +175,12 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
     SliceShaper cover_shaper(source.face.get(), face_bytes(source));
     // What the cut gives up, in strict slicing merged away where it can be.
     SliceShaper pair_shaper(source.face.get(), face_bytes(source));
-    plan.given_up = crossing_pairs(source.face.get(), pair_shaper, mapped, plan.slices);
+    plan.given_up = crossing_pairs(source.face.get(), pair_shaper, mapped, plan.slices, script_count);
     for (int round = 0; options.strict && round < 4 && !plan.given_up.empty(); ++round) {
       const std::size_t gone = merge_given_up(plan.slices, script_count, plan.given_up, plan.notes);
       if (gone == 0) break;
       script_count -= gone;
-      plan.given_up = crossing_pairs(source.face.get(), pair_shaper, mapped, plan.slices);
+      plan.given_up = crossing_pairs(source.face.get(), pair_shaper, mapped, plan.slices, script_count);
     }
     if (pair_shaper.spent()) plan.notes.push_back(pair_shaper.spent_note());
     std::vector<std::string> shared = cover_clusters(source.face.get(), cover_shaper, mapped, plan.slices);
