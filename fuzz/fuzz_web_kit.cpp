@@ -1,14 +1,39 @@
 // What the web font kit reads of a user's font before it makes anything:
 // the CSS descriptors ('name', 'OS/2', 'head', 'fvar') and a slice plan of
-// every kind (cmap, glyph data lengths, layout lookups). The plan's promise
-// is checked too: every code point in at most one slice, each slice sorted.
+// every kind, strict or not (cmap, glyph data lengths, layout lookups). The
+// plan's promise is checked too: each slice sorted, every code point the
+// own of at most one slice, and only what joins a cluster (or the dotted
+// circle) declared by a second one.
+#include <algorithm>
 #include <set>
 
+#include "cluster_cover.h"
 #include "font_face_css.h"
 #include "slice_plan.h"
 #include "subset_font.h"
 
 using namespace glyphkiln;
+
+namespace {
+
+bool keeps_promise(const SlicePlan& plan) {
+  std::set<char32_t> owned;
+  for (const PlannedSlice& slice : plan.slices) {
+    const auto& points = slice.code_points;
+    if (std::adjacent_find(points.begin(), points.end(), std::greater_equal<>()) != points.end()) return false;
+    if (!std::includes(points.begin(), points.end(), slice.shared.begin(), slice.shared.end())) return false;
+    for (char32_t c : points) {
+      if (std::binary_search(slice.shared.begin(), slice.shared.end(), c)) {
+        if (!joins_cluster(c) && c != U'\u25cc') return false;
+      } else if (!owned.insert(c).second) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto source = subset::open_source(Bytes(data, size), std::uint32_t{0});
@@ -16,17 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)font_face_descriptors((*source)->sfnt, (*source)->directory);
   (void)font_face_descriptors((*source)->sfnt, (*source)->directory, true);
   for (Slicing slicing : {Slicing::Auto, Slicing::None, Slicing::Script, Slicing::Frequency}) {
-    SlicePlanOptions options;
-    options.slicing = slicing;
-    auto plan = plan_slices(**source, options);
-    if (!plan) continue;
-    std::set<char32_t> seen;
-    for (const PlannedSlice& slice : plan->slices) {
-      for (std::size_t i = 0; i < slice.code_points.size(); ++i) {
-        if ((i > 0 && slice.code_points[i] <= slice.code_points[i - 1]) ||
-            !seen.insert(slice.code_points[i]).second)
-          __builtin_trap();
-      }
+    for (bool strict : {false, true}) {
+      if (strict && slicing != Slicing::Script) continue;
+      SlicePlanOptions options;
+      options.slicing = slicing;
+      options.strict = strict;
+      auto plan = plan_slices(**source, options);
+      if (plan && !keeps_promise(*plan)) __builtin_trap();
     }
   }
   return 0;
