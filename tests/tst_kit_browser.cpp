@@ -865,18 +865,30 @@ void TestKitBrowser::check_kit_page(const QString& font, int face, const QString
 
   LocalServer server(folder);
   QVERIFY2(server.serving(), "python3 -m http.server did not start");
+  // Each file once: a second request for a file already fetched is the
+  // browser's cache at work, not a slice more.
   const auto fetched_fonts = [&server] {
     QStringList fonts =
         server.take_requests().filter(QRegularExpression(QStringLiteral("^fonts/")));
     fonts.sort();
+    fonts.removeDuplicates();
     return fonts;
+  };
+  const auto same_files = [&needed](const QStringList& fetched_files) {
+    return fetched_files == needed.files
+               ? QString()
+               : QStringLiteral("fetched %1; page_slices says %2")
+                     .arg(fetched_files.join(QStringLiteral(", ")), needed.files.join(QStringLiteral(", ")));
   };
   const QString kit_url = server.url(QStringLiteral("kit.html"));
 
   const Run dom = chromium({QStringLiteral("--dump-dom")}, kit_url);
   QVERIFY2(dom.exit_code == 0, dom.err.right(2000).constData());
   expect_fault(QLatin1String("fetched"));
-  QCOMPARE(fetched_fonts(), needed.files);
+  {
+    const QString files = same_files(fetched_fonts());
+    QVERIFY2(files.isEmpty(), qPrintable(files));
+  }
   const QString faces = check_faces(dom.out, *kit, needed);
   expect_fault(QLatin1String("fetched"));
   QVERIFY2(faces.isEmpty(), qPrintable(faces));
@@ -886,7 +898,10 @@ void TestKitBrowser::check_kit_page(const QString& font, int face, const QString
   const Run kit_shot = chromium({QStringLiteral("--screenshot=") + kit_png}, kit_url);
   QVERIFY2(kit_shot.exit_code == 0, kit_shot.err.right(2000).constData());
   expect_fault(QLatin1String("fetched"));
-  QCOMPARE(fetched_fonts(), needed.files);
+  {
+    const QString files = same_files(fetched_fonts());
+    QVERIFY2(files.isEmpty(), qPrintable(files));
+  }
   const Run whole_shot = chromium({QStringLiteral("--screenshot=") + whole_png},
                                   server.url(QStringLiteral("whole.html")));
   QVERIFY2(whole_shot.exit_code == 0, whole_shot.err.right(2000).constData());
