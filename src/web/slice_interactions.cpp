@@ -384,8 +384,10 @@ void merge_related_letter_groups(hb_face_t* face, SliceShaper& shaper, CharGroup
       if (g == from) g = into;
     }
     merged_into[from] = into;
-    notes.push_back("'" + std::string(second_label) + "' joins '" + groups.labels[into] +
-                    "': the font sets their letters together");
+    std::string note(1, '\'');  // appended: see quoted() in web_fonts.cpp
+    note += second_label;
+    note += "' joins '" + groups.labels[into] + "': the font sets their letters together";
+    notes.push_back(std::move(note));
   }
 }
 

@@ -156,21 +156,32 @@ std::optional<KitProgressLine> parse_kit_progress(const QByteArray& line) {
   return KitProgressLine{match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3)};
 }
 
+namespace {
+
+// "\"text\"". Built by appending: GCC 12 at -O3 warns of an overlapping
+// copy, wrongly, in a string literal plus a temporary std::string.
+std::string quoted(const QString& text) {
+  std::string out(1, '"');
+  out += text.toStdString();
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
 Result<QString> kit_url(const QString& base, const QString& path) {
   const QString trimmed = base.trimmed();
   if (trimmed.isEmpty()) return path;
   const QUrl url(trimmed);
   if (!url.isValid())
-    return Failure{"\"" + trimmed.toStdString() +
-                   "\" is not an address: " + url.errorString().toStdString()};
+    return Failure{quoted(trimmed) + " is not an address: " + url.errorString().toStdString()};
   if (url.hasQuery() || url.hasFragment())
-    return Failure{"\"" + trimmed.toStdString() +
-                   "\" has a query or a fragment, after which no file name can follow"};
+    return Failure{quoted(trimmed) + " has a query or a fragment, after which no file name can follow"};
   const QString scheme = url.scheme().toLower();
   if (!scheme.isEmpty() && scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-    return Failure{"\"" + trimmed.toStdString() + "\" is not an http or https address"};
+    return Failure{quoted(trimmed) + " is not an http or https address"};
   if (!scheme.isEmpty() && url.host().isEmpty())
-    return Failure{"\"" + trimmed.toStdString() + "\" has no host"};
+    return Failure{quoted(trimmed) + " has no host"};
   // Fully encoded, every character that a CSS string or an HTML attribute
   // would read otherwise (quote, backslash, space, line break, non-ASCII)
   // is a %XX escape, and an escape the user typed stays as it was.
