@@ -470,7 +470,7 @@ class TestKitBrowser : public QObject {
  private:
   void check_kit_page(const QString& font, int face, const QStringList& kit_arguments,
                       const QString& lang, int font_px, const QStringList& lines,
-                      const QStringList& fetched = {}, const QStringList& fault = {});
+                      const QStringList& fetched = {});
 
   QTemporaryDir dir_;
   QString folder_;  // the current row's kit, pages and screenshots
@@ -509,7 +509,6 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
   QTest::addColumn<QStringList>("lines");
   // The labels of the slices the page downloads; none: as page_slices says.
   QTest::addColumn<QStringList>("fetched");
-  QTest::addColumn<QStringList>("fault");  // see check_kit_page
 
   // Open Sans kerns only through 'kern' (whose pairs the reference keeps,
   // see browser_reference.py).
@@ -518,7 +517,7 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
       << kOpenSans.path() << -1 << script << QStringLiteral("en") << 32
       << QStringList{QStringLiteral("AVATAR To Wa Yo, LTA Vo. Tête-à-tête."),
                      QStringLiteral("“Quoted” — ‘single’ – (0123456789)")}
-      << QStringList() << QStringList();
+      << QStringList();
   // Letters of the Latin and Latin extended slices side by side, as in
   // every Czech or Polish word. Seen failing with the kit of 2026-12-15
   // (2,342 pixels): the browser shapes each slice's run on its own, so the
@@ -531,21 +530,20 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
   // (outside its unicode-range) makes Ł and ź match; only the pair remains.
   QTest::newRow("Open Sans by script: Łódź and Dvořák, Latin beside Latin extended")
       << kOpenSans.path() << -1 << script << QStringLiteral("pl") << 32
-      << QStringList{QStringLiteral("Łódź, Dvořák, Žluťoučký kůň.")} << QStringList()
-      << QStringList();
+      << QStringList{QStringLiteral("Łódź, Dvořák, Žluťoučký kůň.")} << QStringList();
   QTest::newRow("DejaVu Sans by script: Latin, Cyrillic, Greek and guillemets")
       << kDejaVuSans.path() << -1 << script << QStringLiteral("ru") << 26
       << QStringList{QStringLiteral("«Привет, мир!» — сказал он «Wa»."),
                      QStringLiteral("Η «γρήγορη» αλεπού πηδά: ΑΥΤΟ, Τα."),
                      QStringLiteral("Съешь ещё «AVATAR» и «Το»: ЁЖ, Гд, ТУ.")}
-      << QStringList() << QStringList();
+      << QStringList();
   // The kit of the page's characters and the 3,755 most used hanzi: a few
   // slices in seconds, of which the page needs some.
   QTest::newRow("Noto Sans CJK SC, the page and GB 2312 level 1: prose, punctuation, a Latin word")
       << kNotoCjk.path() << kNotoSansCjkSc
       << QStringList{QStringLiteral("--slicing=frequency"),
                      QStringLiteral("--text=") + chinese_prose().join(QString()) + gb2312_level_1()}
-      << QStringLiteral("zh-CN") << 24 << chinese_prose() << QStringList() << QStringList();
+      << QStringLiteral("zh-CN") << 24 << chinese_prose() << QStringList();
   // U+0301 has no precomposed form on Cyrillic vowels, so the stress mark
   // stays a mark of its letter's cluster. Latin declares it as well (for
   // decomposed Latin text), but Chromium tries a family's faces from the
@@ -565,11 +563,11 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
       << kDejaVuSans.path() << -1 << script << QStringLiteral("ru") << 32
       << QStringList{QStringLiteral("Ка\u0301ша, моло\u0301ко и хлеб."),
                      QStringLiteral("Мы говори\u0301м по-ру\u0301сски.")}
-      << QStringList{QStringLiteral("latin"), QStringLiteral("cyrillic")} << QStringList();
+      << QStringList{QStringLiteral("latin"), QStringLiteral("cyrillic")};
   QTest::newRow("DejaVu Sans by script: stressed words alone fetch cyrillic, not latin's U+0301")
       << kDejaVuSans.path() << -1 << script << QStringLiteral("ru") << 32
       << QStringList{QStringLiteral("Ка\u0301ша"), QStringLiteral("моло\u0301ко")}
-      << QStringList{QStringLiteral("cyrillic")} << QStringList();
+      << QStringList{QStringLiteral("cyrillic")};
   // A vowel sign with no consonant before it is a broken cluster: the
   // shaper puts it on a dotted circle, U+25CC, which Chromium draws only
   // when the face shaping the cluster declares it (it never downloads a
@@ -578,7 +576,7 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
   QTest::newRow("Noto Sans Devanagari by script: a lone vowel sign on its dotted circle, Hindi")
       << kNotoDevanagari.path() << -1 << script << QStringLiteral("hi") << 32
       << QStringList{QStringLiteral("\u093F"), QStringLiteral("हिन्दी में लिखा")}
-      << QStringList{QStringLiteral("devanagari")} << QStringList();
+      << QStringList{QStringLiteral("devanagari")};
   // ー kerns with the kana around it; か with U+309A (a nasal ka) is a
   // cluster the font composes; 葛 with U+E0100 is an ideographic variation
   // sequence of the font's cmap format 14, drawn with another glyph than
@@ -598,7 +596,7 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
       << kNotoCjk.path() << kNotoSansCjkJp
       << QStringList{QStringLiteral("--slicing=frequency"),
                      QStringLiteral("--text=") + japanese.join(QString()) + jis_kana_and_kanji()}
-      << QStringLiteral("ja") << 32 << japanese << QStringList() << QStringList();
+      << QStringLiteral("ja") << 32 << japanese << QStringList();
   // A MATH table's radicals and large operators are glyphs no character
   // maps to: the kit keeps such a font in one file. Seen failing when it
   // sliced STIX Math by script: three of its slices fetched, 5,272 pixels.
@@ -612,8 +610,7 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
                      "<mn>3</mn></mfrac></math>")};
   QTest::newRow("STIX Math, sliced automatically: a formula with a root, an integral and a sum")
       << kStixMath.path() << -1 << QStringList{QStringLiteral("--slicing=auto")}
-      << QStringLiteral("en") << 32 << formulas << QStringList{QStringLiteral("all")}
-      << QStringList();
+      << QStringLiteral("en") << 32 << formulas << QStringList{QStringLiteral("all")};
   // With --strict, slices merge wherever the font kerns or joins one
   // slice's letters with another slice's characters. DejaVu Sans keeps its
   // MATH table whole under --slicing=auto, hence --slicing=script. Its
@@ -631,14 +628,14 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
     QTest::newRow(qPrintable(QStringLiteral("DejaVu Sans by script, strict: a sentence in ") +
                              QLatin1String(language)))
         << kDejaVuSans.path() << -1 << strict << QString::fromLatin1(language) << 32
-        << QStringList{line} << QStringList{QStringLiteral("latin")} << QStringList();
+        << QStringList{line} << QStringList{QStringLiteral("latin")};
   // By script alone, the page's cyrillic and latin runs are shaped apart
   // and lose the pairs of capitals and punctuation: seen failing without
   // --strict, 5,478 pixels, all in the third line. Strict, one slice holds
   // them all.
   QTest::newRow("Inter by script, strict: Russian with punctuation, guillemets and a dash")
       << kInter.path() << -1 << strict << QStringLiteral("ru") << 32 << russian_punctuated()
-      << QStringList{QStringLiteral("latin")} << QStringList();
+      << QStringList{QStringLiteral("latin")};
 }
 
 void TestKitBrowser::kit_page_looks_and_loads_as_whole_font() {
@@ -649,8 +646,7 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font() {
   QFETCH(int, font_px);
   QFETCH(QStringList, lines);
   QFETCH(QStringList, fetched);
-  QFETCH(QStringList, fault);
-  check_kit_page(font, face, kit_arguments, lang, font_px, lines, fetched, fault);
+  check_kit_page(font, face, kit_arguments, lang, font_px, lines, fetched);
 }
 
 // The kit of the whole face (about a minute on two idle cores, its own test
@@ -838,16 +834,9 @@ void TestKitBrowser::css_is_read_as_meant() {
 
 // `fetched`, when given, is the labels of the slices the page must
 // download, in the manifest's order: what page_slices says must be that.
-// `fault`, when given, is a fault the kit has today, {check, why}: the
-// checks of "fetched" (the downloads) or of "pixels" fail as expected, and
-// fail the test once the kit is mended, for the row to lose its fault.
 void TestKitBrowser::check_kit_page(const QString& font, int face, const QStringList& kit_arguments,
                                     const QString& lang, int font_px, const QStringList& lines,
-                                    const QStringList& fetched, const QStringList& fault) {
-  const auto expect_fault = [&fault](QLatin1String check) {
-    if (fault.size() == 2 && fault.front() == check)
-      QEXPECT_FAIL("", qPrintable(fault.back()), Continue);
-  };
+                                    const QStringList& fetched) {
   // The kit and the reference font, side by side in one served folder.
   static int row = 0;
   const QString folder = folder_ = dir_.filePath(QStringLiteral("row%1").arg(++row));
@@ -874,39 +863,32 @@ void TestKitBrowser::check_kit_page(const QString& font, int face, const QString
     fonts.removeDuplicates();
     return fonts;
   };
-  const auto same_files = [&needed](const QStringList& fetched_files) {
-    return fetched_files == needed.files
-               ? QString()
-               : QStringLiteral("fetched %1; page_slices says %2")
-                     .arg(fetched_files.join(QStringLiteral(", ")), needed.files.join(QStringLiteral(", ")));
+  // What the browser fetched since the last call, against page_slices.
+  const auto fetch_difference = [&] {
+    const QStringList files = fetched_fonts();
+    return files == needed.files ? QString()
+                                 : QStringLiteral("fetched %1; page_slices says %2")
+                                       .arg(files.join(QStringLiteral(", ")), needed.files.join(QStringLiteral(", ")));
   };
   const QString kit_url = server.url(QStringLiteral("kit.html"));
 
   const Run dom = chromium({QStringLiteral("--dump-dom")}, kit_url);
   QVERIFY2(dom.exit_code == 0, dom.err.right(2000).constData());
-  expect_fault(QLatin1String("fetched"));
-  {
-    const QString files = same_files(fetched_fonts());
-    QVERIFY2(files.isEmpty(), qPrintable(files));
-  }
+  const QString dom_fetch = fetch_difference();
+  QVERIFY2(dom_fetch.isEmpty(), qPrintable(dom_fetch));
   const QString faces = check_faces(dom.out, *kit, needed);
-  expect_fault(QLatin1String("fetched"));
   QVERIFY2(faces.isEmpty(), qPrintable(faces));
 
   const QString kit_png = folder + QStringLiteral("/kit.png");
   const QString whole_png = folder + QStringLiteral("/whole.png");
   const Run kit_shot = chromium({QStringLiteral("--screenshot=") + kit_png}, kit_url);
   QVERIFY2(kit_shot.exit_code == 0, kit_shot.err.right(2000).constData());
-  expect_fault(QLatin1String("fetched"));
-  {
-    const QString files = same_files(fetched_fonts());
-    QVERIFY2(files.isEmpty(), qPrintable(files));
-  }
+  const QString shot_fetch = fetch_difference();
+  QVERIFY2(shot_fetch.isEmpty(), qPrintable(shot_fetch));
   const Run whole_shot = chromium({QStringLiteral("--screenshot=") + whole_png},
                                   server.url(QStringLiteral("whole.html")));
   QVERIFY2(whole_shot.exit_code == 0, whole_shot.err.right(2000).constData());
   const QString pixels = compare_shots(kit_png, whole_png);
-  expect_fault(QLatin1String("pixels"));
   QVERIFY2(pixels.isEmpty(), qPrintable(pixels));
 }
 

@@ -377,34 +377,6 @@ void TestSlicePlan::mathFontsStayWhole() {
   QVERIFY(QString::fromStdString(sliced.warnings.front()).contains(QStringLiteral("MATH")));
 }
 
-// Whether HarfBuzz sets the two characters otherwise together than apart.
-bool set_together(hb_face_t* face, char32_t first, char32_t second) {
-  hb_font_t* font = hb_font_create(face);
-  const auto advances = [&](std::u32string_view text) {
-    hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()), 0,
-                        static_cast<int>(text.size()));
-    hb_buffer_guess_segment_properties(buffer);
-    hb_shape(font, buffer, nullptr, 0);
-    unsigned count = 0;
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    std::vector<std::int64_t> setting;
-    for (unsigned k = 0; k < count; ++k)
-      setting.insert(setting.end(), {infos[k].codepoint, positions[k].x_advance, positions[k].x_offset,
-                                     positions[k].y_offset});
-    hb_buffer_destroy(buffer);
-    return setting;
-  };
-  const char32_t pair[2] = {first, second};
-  std::vector<std::int64_t> apart = advances({&first, 1});
-  const std::vector<std::int64_t> alone = advances({&second, 1});
-  apart.insert(apart.end(), alone.begin(), alone.end());
-  const bool together = advances({pair, 2}) != apart;
-  hb_font_destroy(font);
-  return together;
-}
-
 // Inter kerns its Cyrillic letters with the punctuation of the Latin slice:
 // the default cut names such pairs, each of which the font really sets
 // together and the two slices really split; strict slicing keeps them in
@@ -424,8 +396,8 @@ void TestSlicePlan::givenUpPairsAreNamedAndStrictKeepsThem() {
     QCOMPARE(example.size(), std::size_t{2});
     QCOMPARE(slice_of(usual, example[0])->label, std::string("cyrillic"));
     QCOMPARE(slice_of(usual, example[1])->label, std::string("latin"));
-    QVERIFY(set_together(opened.source->face.get(), example[0], example[1]) ||
-            set_together(opened.source->face.get(), example[1], example[0]));
+    QVERIFY(shaped_together(opened.source->face.get(), example[0], example[1]) ||
+            shaped_together(opened.source->face.get(), example[1], example[0]));
   }
   QVERIFY(QString::fromStdString(given_up_text(*cyrillic)).contains(QStringLiteral("cyrillic letters and latin")));
 

@@ -507,6 +507,7 @@ void MainWindow::show_web_plan() {
     return;
   }
   w.plan_summary->setText(tr("Planning…"));
+  w.plan_summary->setToolTip({});
   if (!w.planning) start_plan(w);
 }
 

@@ -58,10 +58,6 @@ std::string base_label(UScriptCode script, bool cjk_together) {
   }
 }
 
-bool is_shared(UScriptCode script) {
-  return script == USCRIPT_COMMON || script == USCRIPT_INHERITED || script == USCRIPT_UNKNOWN;
-}
-
 // --- script groups --------------------------------------------------------------------
 
 class Grouping {
@@ -104,7 +100,7 @@ class Grouping {
     const char32_t c = groups_.chars[i];
     const UScriptCode script = script_of(c);
     // Fullwidth Latin letters and the like are set in CJK text.
-    if (is_shared(script) || (is_cjk_block(block_of(c)) && !is_cjk_script(script))) return false;
+    if (has_no_script(script) || (is_cjk_block(block_of(c)) && !is_cjk_script(script))) return false;
     put(i, script_label(script, block_of(c), cjk_together_), false);
     return true;
   }
@@ -138,7 +134,7 @@ class Grouping {
     UErrorCode status = U_ZERO_ERROR;
     const int count = uscript_getScriptExtensions(static_cast<UChar32>(c), extensions, 32, &status);
     for (int k = 0; U_SUCCESS(status) && k < count; ++k) {
-      if (is_shared(extensions[k])) continue;
+      if (has_no_script(extensions[k])) continue;
       const std::string label = base_label(extensions[k], cjk_together_);
       if (size_of(label) == 0) continue;
       only_to.push_back(index_of(label));
@@ -213,6 +209,12 @@ MappedChars mapped_characters(const subset::SourceFont& source,
 UScriptCode script_of(char32_t c) {
   UErrorCode status = U_ZERO_ERROR;
   return uscript_getScript(static_cast<UChar32>(c), &status);
+}
+
+std::optional<std::size_t> MappedChars::index_of(char32_t c) const {
+  const auto at = std::lower_bound(chars.begin(), chars.end(), c);
+  if (at == chars.end() || *at != c) return std::nullopt;
+  return static_cast<std::size_t>(at - chars.begin());
 }
 
 std::optional<std::uint16_t> CharGroups::index_of(std::string_view label) const {

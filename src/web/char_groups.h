@@ -33,6 +33,9 @@ inline constexpr std::string_view kCjk = "cjk";
 struct MappedChars {
   std::u32string chars;  // ascending
   std::vector<hb_codepoint_t> glyphs;
+
+  // The index of `c` in chars, if the face maps it.
+  std::optional<std::size_t> index_of(char32_t c) const;
 };
 
 // Those of `wanted` among them, when given.
@@ -67,5 +70,26 @@ CharGroups group_by_script(const MappedChars& mapped, bool cjk_together);
 
 UScriptCode script_of(char32_t c);
 inline UBlockCode block_of(char32_t c) { return ublock_getCode(static_cast<UChar32>(c)); }
+
+// Common, Inherited or Unknown: a script several scripts' text shares.
+inline bool has_no_script(UScriptCode script) {
+  return script == USCRIPT_COMMON || script == USCRIPT_INHERITED || script == USCRIPT_UNKNOWN;
+}
+inline bool is_mark(char32_t c) { return (U_MASK(u_charType(static_cast<UChar32>(c))) & U_GC_M_MASK) != 0; }
+// A letter of a script of its own (not Common or Inherited).
+inline bool is_script_letter(char32_t c) {
+  return u_isalpha(static_cast<UChar32>(c)) && !has_no_script(script_of(c));
+}
+
+// Up to `count` of `items`, spread evenly over them, in their order: a
+// sample that meets each part of a script's repertoire (capitals come first
+// by code point, and fonts kern and anchor by classes of letters).
+template <typename T>
+std::vector<T> spread_sample(const std::vector<T>& items, std::size_t count) {
+  if (items.size() <= count) return items;
+  std::vector<T> sample;
+  for (std::size_t k = 0; k < count; ++k) sample.push_back(items[k * items.size() / count]);
+  return sample;
+}
 
 }  // namespace glyphkiln

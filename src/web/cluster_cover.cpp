@@ -39,12 +39,6 @@ bool is_variation_selector(char32_t c) {
          c == 0x180F;
 }
 
-bool is_mark(char32_t c) { return (U_MASK(u_charType(static_cast<UChar32>(c))) & U_GC_M_MASK) != 0; }
-
-bool of_no_script(UScriptCode script) {
-  return script == USCRIPT_COMMON || script == USCRIPT_INHERITED || script == USCRIPT_UNKNOWN;
-}
-
 // The scripts Unicode says use `c`, besides Common and Inherited.
 std::set<UScriptCode> script_extensions(char32_t c) {
   UScriptCode scripts[32];
@@ -52,7 +46,7 @@ std::set<UScriptCode> script_extensions(char32_t c) {
   const int count = uscript_getScriptExtensions(static_cast<UChar32>(c), scripts, 32, &status);
   std::set<UScriptCode> named;
   for (int k = 0; U_SUCCESS(status) && k < count; ++k) {
-    if (!of_no_script(scripts[k])) named.insert(scripts[k]);
+    if (!has_no_script(scripts[k])) named.insert(scripts[k]);
   }
   return named;
 }
@@ -79,10 +73,9 @@ class Cover {
         const auto index = index_of(c);
         if (!index) continue;
         home_[*index] = s;
-        const UScriptCode script = script_of(c);
-        if (of_no_script(script) || !u_isalpha(static_cast<UChar32>(c))) continue;
+        if (!is_script_letter(c)) continue;
         letters_[s].letters.push_back(*index);
-        letters_[s].scripts.insert(script);
+        letters_[s].scripts.insert(script_of(c));
       }
     }
   }
@@ -162,11 +155,7 @@ class Cover {
   }
 
  private:
-  std::optional<std::size_t> index_of(char32_t c) const {
-    const auto at = std::lower_bound(mapped_.chars.begin(), mapped_.chars.end(), c);
-    if (at == mapped_.chars.end() || *at != c) return std::nullopt;
-    return static_cast<std::size_t>(at - mapped_.chars.begin());
-  }
+  std::optional<std::size_t> index_of(char32_t c) const { return mapped_.index_of(c); }
   // The slice that holds `c` as its own, SIZE_MAX for none.
   std::size_t home_of(char32_t c) const {
     const auto index = index_of(c);
@@ -195,11 +184,9 @@ class Cover {
           candidates.push_back(letter);
       }
       shaper_.charge(letters_[s].letters.size() * holding.size());
-      // Spread over the slice: capitals come first by code point, and a
-      // font may anchor marks on its lower-case letters only.
-      const std::size_t count = candidates.size(), take = std::min(count, kLettersPerSlice);
-      for (std::size_t k = 0; k < take; ++k) {
-        partners.push_back(candidates[k * count / take]);
+      // A font may anchor marks on its lower-case letters only.
+      for (std::size_t letter : spread_sample(candidates, kLettersPerSlice)) {
+        partners.push_back(letter);
         owner.push_back(s);
       }
     }
@@ -220,7 +207,7 @@ class Cover {
     if (!facts_ready_) {
       for (char32_t c : mapped_.chars) {
         const UScriptCode own = script_of(c);
-        if (of_no_script(own)) continue;
+        if (has_no_script(own)) continue;
         ScriptFacts& facts = facts_[own];
         if (is_mark(c) && !facts.first_mark) facts.first_mark = c;
         const auto joining = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_JOINING_TYPE);
@@ -260,7 +247,7 @@ class Cover {
 
 bool joins_cluster(char32_t c) {
   if (is_variation_selector(c) || c == kZwnj || c == kZwj) return true;
-  return is_mark(c) && of_no_script(script_of(c));
+  return is_mark(c) && has_no_script(script_of(c));
 }
 
 std::vector<std::string> cover_clusters(hb_face_t* face, SliceShaper& shaper, const MappedChars& mapped,

@@ -20,22 +20,6 @@ constexpr std::size_t kLetters = 32;
 constexpr std::size_t kPartners = 96;
 constexpr std::size_t kExamples = 3;
 
-bool of_no_script(UScriptCode script) {
-  return script == USCRIPT_COMMON || script == USCRIPT_INHERITED || script == USCRIPT_UNKNOWN;
-}
-
-bool is_mark(char32_t c) { return (U_MASK(u_charType(static_cast<UChar32>(c))) & U_GC_M_MASK) != 0; }
-
-bool is_letter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)) && !of_no_script(script_of(c)); }
-
-template <typename T>
-std::vector<T> spread(const std::vector<T>& items, std::size_t count) {
-  if (items.size() <= count) return items;
-  std::vector<T> sample;
-  for (std::size_t k = 0; k < count; ++k) sample.push_back(items[k * items.size() / count]);
-  return sample;
-}
-
 struct SliceChars {
   std::vector<std::size_t> letters, others;  // indices into the mapped characters
   std::set<UScriptCode> scripts;
@@ -51,10 +35,10 @@ std::vector<GivenUpPairs> crossing_pairs(hb_face_t* face, SliceShaper& shaper, c
   std::vector<SliceChars> chars(slices.size());
   for (std::size_t s = 0; s < slices.size(); ++s) {
     for (char32_t c : slices[s].code_points) {
-      const auto at = std::lower_bound(mapped.chars.begin(), mapped.chars.end(), c);
-      if (at == mapped.chars.end() || *at != c) continue;
-      const auto index = static_cast<std::size_t>(at - mapped.chars.begin());
-      if (is_letter(c)) {
+      const auto found = mapped.index_of(c);
+      if (!found) continue;
+      const std::size_t index = *found;
+      if (is_script_letter(c)) {
         chars[s].letters.push_back(index);
         chars[s].scripts.insert(script_of(c));
       } else if (!is_mark(c) && !joins_cluster(c)) {
@@ -70,7 +54,7 @@ std::vector<GivenUpPairs> crossing_pairs(hb_face_t* face, SliceShaper& shaper, c
                        [&](const hb_set_t* l) { return hb_set_has(l, mapped.glyphs[index]); });
   };
   for (std::size_t s = 0; s < slices.size() && !shaper.spent(); ++s) {
-    const std::vector<std::size_t> letters = spread(chars[s].letters, kLetters);
+    const std::vector<std::size_t> letters = spread_sample(chars[s].letters, kLetters);
     if (letters.empty()) continue;
     // The lookups that hold some of these letters.
     std::vector<const hb_set_t*> holding;
@@ -90,7 +74,7 @@ std::vector<GivenUpPairs> crossing_pairs(hb_face_t* face, SliceShaper& shaper, c
         if (chars[s].scripts.count(script_of(mapped.chars[index])) && in_lookup(holding, index))
           candidates.push_back(index);
       shaper.charge((chars[t].others.size() + chars[t].letters.size()) * holding.size());
-      const std::vector<std::size_t> partners = spread(candidates, kPartners);
+      const std::vector<std::size_t> partners = spread_sample(candidates, kPartners);
       if (partners.empty()) continue;
       GivenUpPairs found{slices[s].label, slices[t].label, 0, 0, {}};
       for (std::size_t letter : letters) {

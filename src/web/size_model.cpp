@@ -116,9 +116,7 @@ std::size_t estimate(const SizeModel& model, const std::u32string& chars, const 
   for (char32_t c : chars) {
     // A slice may declare what the face maps no glyph for (the variation
     // selectors of its sequences).
-    const auto at = std::lower_bound(mapped.chars.begin(), mapped.chars.end(), c);
-    if (at != mapped.chars.end() && *at == c)
-      glyphs.push_back(mapped.glyphs[static_cast<std::size_t>(at - mapped.chars.begin())]);
+    if (const auto index = mapped.index_of(c)) glyphs.push_back(mapped.glyphs[*index]);
   }
   return static_cast<std::size_t>(model.of_glyphs(glyphs));
 }

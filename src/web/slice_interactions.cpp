@@ -161,16 +161,9 @@ std::vector<std::vector<std::size_t>> sample_partners(const CharGroups& groups,
   for (std::size_t g = 0; g < by_group.size(); ++g) {
     std::vector<std::size_t>& members = by_group[g];
     const std::size_t cap = groups.labels[g] == "latin" ? kLatinPartners : kPartnersPerGroup;
-    const std::size_t count = members.size(), take = std::min(count, cap);
-    std::vector<std::size_t> sample;
-    for (std::size_t i = 0; i < take; ++i) sample.push_back(members[i * count / take]);
-    members = std::move(sample);
+    members = spread_sample(members, cap);
   }
   return by_group;
-}
-
-bool is_mark(char32_t c) {
-  return (U_MASK(u_charType(static_cast<UChar32>(c))) & U_GC_M_MASK) != 0;
 }
 
 // The partners of each movable character: the characters of every lookup
@@ -258,10 +251,7 @@ std::vector<std::size_t> letter_sample(const CharGroups& groups, std::uint16_t g
   for (std::size_t i = 0; i < groups.chars.size(); ++i) {
     if (groups.group[i] == group && u_isalpha(static_cast<UChar32>(groups.chars[i]))) letters.push_back(i);
   }
-  if (letters.size() <= count) return letters;
-  std::vector<std::size_t> sample;
-  for (std::size_t i = 0; i < count; ++i) sample.push_back(letters[i * letters.size() / count]);
-  return sample;
+  return spread_sample(letters, count);
 }
 
 // Whether the font sets some letter of `a` beside some letter of `b`

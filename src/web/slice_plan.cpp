@@ -153,11 +153,13 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
           "large operators, which want the whole font in one file (--slicing=none)");
     const bool frequency = plan.slicing == Slicing::Frequency;
     CharGroups groups = group_by_script(mapped, frequency);
-    SliceShaper shaper(source.face.get(), face_bytes(source));
+    // Each stage shapes on a budget of its own, so that a font of many
+    // symbols, which spends the first placing them, still has its related
+    // letters, its clusters and what the cut gives up looked at.
+    const std::size_t budget_bytes = face_bytes(source);
+    SliceShaper shaper(source.face.get(), budget_bytes);
     plan.notes = settle_interactions(source.face.get(), shaper, groups);
-    // Letters that words put side by side are tested on a budget of their
-    // own: a font of many symbols spends the first one placing them.
-    SliceShaper letter_shaper(source.face.get(), face_bytes(source));
+    SliceShaper letter_shaper(source.face.get(), budget_bytes);
     merge_related_letter_groups(source.face.get(), letter_shaper, groups, plan.notes);
     plan.slices = script_slices(groups, frequency ? kCjk : std::string_view{});
     std::size_t script_count = plan.slices.size();  // those before the frequency cut
@@ -170,11 +172,9 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
     }
     if (shaper.spent()) plan.notes.push_back(shaper.spent_note());
     if (letter_shaper.spent()) plan.notes.push_back(letter_shaper.spent_note());
-    // What keeps text right gets a budget of its own, beside the moves
-    // above that only keep pairs together.
-    SliceShaper cover_shaper(source.face.get(), face_bytes(source));
-    // What the cut gives up, in strict slicing merged away where it can be.
-    SliceShaper pair_shaper(source.face.get(), face_bytes(source));
+    // What the cut gives up; in strict slicing merged away, again while
+    // merged slices meet new partners.
+    SliceShaper pair_shaper(source.face.get(), budget_bytes);
     plan.given_up = crossing_pairs(source.face.get(), pair_shaper, mapped, plan.slices, script_count);
     for (int round = 0; options.strict && round < 4 && !plan.given_up.empty(); ++round) {
       const std::size_t gone = merge_given_up(plan.slices, script_count, plan.given_up, plan.notes);
@@ -183,6 +183,7 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
       plan.given_up = crossing_pairs(source.face.get(), pair_shaper, mapped, plan.slices, script_count);
     }
     if (pair_shaper.spent()) plan.notes.push_back(pair_shaper.spent_note());
+    SliceShaper cover_shaper(source.face.get(), budget_bytes);
     std::vector<std::string> shared = cover_clusters(source.face.get(), cover_shaper, mapped, plan.slices);
     plan.notes.insert(plan.notes.end(), shared.begin(), shared.end());
     if (cover_shaper.spent()) plan.notes.push_back(cover_shaper.spent_note());

@@ -88,7 +88,8 @@ struct SlicePlan {
   std::vector<std::string> notes;
   // What the chosen slicing breaks in this font, for the user to hear.
   std::vector<std::string> warnings;
-  // What the cut gives up, by pair of slices; empty when strict.
+  // What the cut gives up, by pair of slices; when strict, only what no
+  // merge could keep (pairs with a slice cut by frequency).
   std::vector<GivenUpPairs> given_up;
 };
 

@@ -369,10 +369,10 @@ class KitWriter {
   std::string refusal_;
 };
 
-void add_warnings(std::vector<std::string>& all, const KitFont& font,
-                  const std::vector<std::string>& warnings) {
-  for (const std::string& warning : warnings) {
-    std::string line = font_label(font).toStdString() + ": " + warning;
+// Adds each of `lines` about `font` as "<font>: <line>", once.
+void add_about(std::vector<std::string>& all, const KitFont& font, const std::vector<std::string>& lines) {
+  for (const std::string& said : lines) {
+    std::string line = font_label(font).toStdString() + ": " + said;
     if (std::find(all.begin(), all.end(), line) == all.end()) all.push_back(std::move(line));
   }
 }
@@ -444,7 +444,7 @@ Result<bool> make_slices(const std::vector<LoadedFace>& faces, const KitOptions&
     if (!made.failure.empty())
       return failure_about(face.font, "the slice " + std::to_string(made.job.slice) + " (" +
                                           slice.label + ") could not be made: " + made.failure);
-    add_warnings(making.result.warnings, face.font, made.warnings);
+    add_about(making.result.warnings, face.font, made.warnings);
     if (made.default_instance) describe_default_instance(face, kit_face);
     const QString stem = file_name_stem(kit_face.descriptors);
     const int digits = index_digits(kit_face.slices.size());
@@ -498,11 +498,11 @@ Result<KitResult> make_web_kit(const std::vector<KitFont>& fonts, const KitOptio
     return result;
   }
   for (const LoadedFace& face : faces) {
-    add_warnings(result.warnings, face.font, face.descriptors.warnings);
-    add_warnings(result.warnings, face.font, face.plan.warnings);
+    add_about(result.warnings, face.font, face.descriptors.warnings);
+    add_about(result.warnings, face.font, face.plan.warnings);
     std::vector<std::string> given_up;
     for (const GivenUpPairs& pairs : face.plan.given_up) given_up.push_back(given_up_text(pairs));
-    add_warnings(result.given_up, face.font, given_up);
+    add_about(result.given_up, face.font, given_up);
   }
   auto made = make_slices(faces, options, {kit, writer, result}, progress);
   if (made && *made) {
