@@ -24,7 +24,7 @@ bool keeps_promise(const SlicePlan& plan) {
     if (!std::includes(points.begin(), points.end(), slice.shared.begin(), slice.shared.end())) return false;
     for (char32_t c : points) {
       if (std::binary_search(slice.shared.begin(), slice.shared.end(), c)) {
-        if (!joins_cluster(c) && c != U'\u25cc') return false;
+        if (!may_share(slice.label, c)) return false;
       } else if (!owned.insert(c).second) {
         return false;
       }
