@@ -1,6 +1,6 @@
 // The web font kit beside woff2_compress of the whole font, one JSON line
 // per font:
-//   bench_kit [--runs N] [--jobs N] [--kit PROGRAM] [--prose FILE] [FONT=SLICING...]
+//   bench_kit [--runs N] [--jobs N] [--slice-size B] [--kit PROGRAM] [--prose FILE] [FONT=SLICING...]
 // FONT=SLICING defaults to the Noto Sans CJK SC face and
 // DroidSansFallbackFull in $BENCHFONTS (default /tmp/benchfonts, made by
 // bench/peers/prepare_fonts.py) by frequency, then Open Sans, DejaVu Sans,
@@ -178,6 +178,7 @@ struct Case {
 struct Options {
   int runs = 3;
   int jobs = 0;  // 0: the kit's own default, one per core
+  long slice_size = 0;  // 0: the kit's own default
   std::string kit = GLYPHKILN_KIT_TOOL;
   QString prose_file;
   std::vector<Case> cases;
@@ -280,6 +281,7 @@ void bench_case(const Case& c, const Options& options, const std::u32string& pag
   std::vector<std::string> kit_argv{options.kit, c.font, "--output-dir=" + out.toStdString(),
                                     "--slicing=" + c.slicing, "--quiet"};
   if (options.jobs > 0) kit_argv.push_back("--jobs=" + std::to_string(options.jobs));
+  if (options.slice_size > 0) kit_argv.push_back("--slice-size=" + std::to_string(options.slice_size));
   std::vector<ChildRun> kit_runs, peer_runs;
   for (int round = 0; round < options.runs; ++round) {
     QDir(out).removeRecursively();
@@ -316,6 +318,7 @@ void bench_case(const Case& c, const Options& options, const std::u32string& pag
               whole > 0 ? static_cast<double>(kit.page_bytes) / static_cast<double>(whole) : 0);
   }
   if (c.slicing == "script" || c.slicing == "auto") extra += english_fields(c, options, out, scratch);
+  if (options.slice_size > 0) extra += field("slice_size", static_cast<qint64>(options.slice_size));
   extra += ", \"slicing\": \"" + c.slicing + "\", \"runs\": " + std::to_string(options.runs);
   if (!all_ok(kit_runs)) {
     std::string error = last_line(scratch + "/kit.err");
@@ -339,6 +342,8 @@ Options parse(int argc, char** argv) {
       options.runs = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--jobs" && has_value)
       options.jobs = std::max(0, std::atoi(argv[++i]));
+    else if (arg == "--slice-size" && has_value)
+      options.slice_size = std::max(0L, std::atol(argv[++i]));
     else if (arg == "--kit" && has_value)
       options.kit = argv[++i];
     else if (arg == "--prose" && has_value)

@@ -97,7 +97,8 @@ Slicing choose_slicing(const subset::SourceFont& source, const MappedChars& mapp
 
 // Strict slicing: merges the two slices of each pair of `given_up` (of the
 // first `mergeable` slices: those cut by frequency stay as cut), the later
-// into the earlier, which keeps its label. Returns how many slices went.
+// into the earlier, which keeps its label (or takes "latin"). Returns how
+// many slices went.
 std::size_t merge_given_up(std::vector<PlannedSlice>& slices, std::size_t mergeable,
                     const std::vector<GivenUpPairs>& given_up, std::vector<std::string>& notes) {
   const auto index_of = [&](const std::string& label) {
@@ -117,6 +118,9 @@ std::size_t merge_given_up(std::vector<PlannedSlice>& slices, std::size_t mergea
     if (a == SIZE_MAX || b == SIZE_MAX || root(a) == root(b)) continue;
     const std::size_t keep = std::min(root(a), root(b)), gone = std::max(root(a), root(b));
     into[gone] = keep;
+    // The basic Latin slice's rule follows the extended one's; merged, they
+    // are the slice every Latin page loads, and keep its name.
+    if (slices[gone].label == kLatin) std::swap(slices[keep].label, slices[gone].label);
     notes.push_back("'" + slices[gone].label + "' joins '" + slices[keep].label +
                     "' (strict): the font sets " + given_up_text(pairs));
     ++merged;
