@@ -19,20 +19,23 @@ struct Ranked {
 // among the first 2,000, all but a fraction among the first 3,500. So a page
 // loads every slice of the first ranks whatever their size (larger ones
 // there only save requests), hits slices sparsely from ~1,000 to ~4,000,
-// where small slices keep what it loads low, and seldom reaches past the
-// everyday repertoires (~7,000), where large slices keep the kit's total
-// close to the whole font's: each slice repeats the subroutines its glyphs
-// call and compresses alone, which cost Noto Sans CJK SC about 20 KB a
-// slice (92 slices came to 1.17 times the whole face's WOFF2).
-// The sequence of the script the face is not drawn for (Hangul in a Chinese
-// face, ideographs in a Korean one) is cut in slices of four targets
-// throughout: a page of that script needs most of them anyway.
+// where small slices keep what it loads low (a dozen of them for one or two
+// characters each), and seldom reaches past the everyday repertoires
+// (~7,000), where large slices keep the kit's total close to the whole
+// font's: each slice repeats the subroutines its glyphs call and
+// compresses alone, which costs Noto Sans CJK SC about 20 KB a slice. The
+// sequence of the script the face is not drawn for (Hangul in a Chinese
+// face, ideographs in a Korean one) is cut in large slices throughout: a
+// page of that script needs most of them anyway. With the default target
+// (35 KB), a page of Chinese prose loads 7.7% of Noto Sans CJK SC's WOFF2
+// and all slices are 1.17 times it; 50 KB slices with half these tiers
+// outside ranks 1,000-4,000 loaded 8.9% for the same total.
 double tier(std::size_t rank, bool main_sequence) {
-  if (!main_sequence) return 4.0;
-  if (rank < 1'000) return 2.0;
+  if (!main_sequence) return 12.0;
+  if (rank < 1'000) return 3.0;
   if (rank < 4'000) return 1.0;
-  if (rank < 7'000) return 2.0;
-  return 12.0;
+  if (rank < 7'000) return 3.0;
+  return 16.0;
 }
 
 // At most this many characters in a frequency slice. A slice's 'cmap'

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "ascii_transliteration.h"
@@ -99,6 +100,15 @@ QString styles_section(const KitContents& kit) {
   return html + QStringLiteral("</div>\n");
 }
 
+// What a slice declares and no other slice owns: its sample, not the
+// letters it shares with another slice for their marks.
+std::u32string own_characters(const KitSlice& slice) {
+  std::u32string own;
+  std::set_difference(slice.code_points.begin(), slice.code_points.end(), slice.shared.begin(), slice.shared.end(),
+                      std::back_inserter(own));
+  return own;
+}
+
 QString face_section(const KitFace& face) {
   std::size_t total = 0;
   for (const KitSlice& slice : face.slices) total += slice_bytes(slice);
@@ -117,7 +127,7 @@ QString face_section(const KitFace& face) {
                 .arg(html_escaped(QString::fromStdString(slice.label)))
                 .arg(slice.code_points.size())
                 .arg(size_text(slice_bytes(slice)), style,
-                     html_escaped(sample_text(slice.code_points, 48)));
+                     html_escaped(sample_text(own_characters(slice), 48)));
   }
   html += QStringLiteral("</table>\n");
   if (face.languages.empty()) return html;
@@ -185,6 +195,7 @@ QJsonObject slice_object(const KitSlice& slice) {
   return QJsonObject{{QStringLiteral("label"), QString::fromStdString(slice.label)},
                      {QStringLiteral("unicode_range"), unicode_range_text(slice.code_points)},
                      {QStringLiteral("code_points"), code_point_array(slice.code_points)},
+                     {QStringLiteral("shared"), code_point_array(slice.shared)},
                      {QStringLiteral("hinting"), code_point_array(slice.hinting)},
                      {QStringLiteral("files"), files}};
 }

@@ -26,6 +26,7 @@ struct KitSlice {
   std::u32string code_points;  // what its unicode-range declares
   std::u32string hinting;      // what its file maps beside them, undeclared
   std::vector<KitSliceFile> files;  // WOFF2 first
+  std::u32string shared;  // those of code_points another slice owns
 };
 
 struct KitFace {

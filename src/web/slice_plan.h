@@ -32,10 +32,10 @@ struct SlicePlanOptions {
   // Frequency slicing cuts the characters a page hits now and then
   // (ranks 1,000-4,000 of the order) into slices of about this estimated
   // WOFF2 size; the first 1,000 ranks, which every page of the language
-  // loads, and ranks 4,000-7,000 into twice this; the rarest into twelve
-  // times this, and the script the face is not drawn for (Hangul in a
-  // Chinese face) into four times this.
-  std::size_t target_bytes = 50'000;
+  // loads, and ranks 4,000-7,000 into three times this; the rarest into
+  // sixteen times this, and the script the face is not drawn for (Hangul in
+  // a Chinese face) into twelve times this.
+  std::size_t target_bytes = 35'000;
   // When set, the kit serves only these characters (those the face maps).
   std::optional<std::u32string> characters;
   // Merge slices wherever the font sets a slice's letters together with

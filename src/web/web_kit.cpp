@@ -397,7 +397,7 @@ KitContents contents_of(const std::vector<LoadedFace>& faces, const QString& fam
     for (const PlannedSlice& planned : face.plan.slices)
       kit_face.slices.push_back(
           {planned.label, declared_code_points(planned.code_points, face.descriptors.symbol), planned.hinting,
-           {}});
+           {}, planned.shared});
     kit.faces.push_back(std::move(kit_face));
   }
   return kit;

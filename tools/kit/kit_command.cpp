@@ -59,7 +59,7 @@ constexpr const char* kHelp =
     "  --text-file=FILE serve only the characters of this UTF-8 file\n"
     "  --unicodes=LIST  serve only these code points: hexadecimal, with or\n"
     "                   without U+, ranges with '-', separated by commas or spaces\n"
-    "  --slice-size=B   frequency slicing's target WOFF2 size (default 50000)\n"
+    "  --slice-size=B   frequency slicing's target WOFF2 size (default 35000)\n"
     "  --strict         merge slices wherever the font kerns or joins a slice's\n"
     "                   letters with another slice's characters, so that text\n"
     "                   sets as with the whole font (larger slices); without\n"
