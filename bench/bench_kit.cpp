@@ -3,7 +3,8 @@
 //   bench_kit [--runs N] [--jobs N] [--kit PROGRAM] [--prose FILE] [FONT=SLICING...]
 // FONT=SLICING defaults to the Noto Sans CJK SC face and
 // DroidSansFallbackFull in $BENCHFONTS (default /tmp/benchfonts, made by
-// bench/peers/prepare_fonts.py) by frequency, and Open Sans by script.
+// bench/peers/prepare_fonts.py) by frequency, Open Sans by script, and Noto
+// Color Emoji as auto slices it.
 //
 // Each round runs glyphkiln-kit (PROGRAM; default: the one built beside
 // glyphkiln-subset) into an empty folder, then woff2_compress on a link to
@@ -14,6 +15,10 @@
 // loads: the WOFF2 slices whose code points its characters touch, by the
 // kit's manifest. The prose is ~1,000 characters of a zh_CN manual page of
 // Debian's manpages-zh (--prose: a text file instead), read at run time.
+// For a colour emoji font (Noto Color Emoji, sliced by use) the page is 20
+// everyday emoji instead: faces, hearts, hands and people's gestures, two
+// with a skin tone and one with a gender; the goal is that it loads at most
+// 15% of the whole font's WOFF2.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +52,10 @@ namespace bench = glyphkiln::bench;
 using Clock = std::chrono::steady_clock;
 
 const char kManualPage[] = "/usr/share/man/zh_CN/man1/dig.1.gz";
+const char kEmojiFont[] = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+// Twenty emoji of the kind that fill everyday messages.
+const char32_t kEmojiPage[] =
+    U"😂 🤣 😍 😊 😭 🥰 😘 😅 🥺 🤔 ❤️ 💕 💔 👍 🙏 👏🏽 👌 🤦🏽 🤷 🙋‍♀️";
 const qsizetype kProseCharacters = 1000;
 
 std::string bench_fonts() {
@@ -115,6 +124,7 @@ struct KitFigures {
   qint64 bytes = 0;  // every WOFF2 slice
   qsizetype page_slices = 0;
   qint64 page_bytes = 0;  // the WOFF2 slices the prose touches
+  bool emoji = false;     // sliced by use as an emoji font
 };
 
 // What a page of `page` loads is asked of the kit's own model of Chromium
@@ -132,6 +142,7 @@ KitFigures kit_figures(const QString& folder, const std::u32string& page) {
     std::vector<std::u32string> declared;
     std::vector<qint64> bytes;
     for (const QJsonValue slice : face[QStringLiteral("slices")].toArray()) {
+      figures.emoji |= slice[QStringLiteral("label")].toString().startsWith(QLatin1String("emoji-"));
       bytes.push_back(0);
       for (const QJsonValue f : slice[QStringLiteral("files")].toArray())
         if (f[QStringLiteral("path")].toString().endsWith(QLatin1String(".woff2")))
@@ -236,7 +247,8 @@ void bench_case(const Case& c, const Options& options, const std::u32string& pag
   const double kit_seconds = bench::median(seconds_of(kit_runs));
   const double peer_seconds = bench::median(seconds_of(peer_runs));
   const qint64 whole = QFileInfo(peer + QStringLiteral("/in.woff2")).size();
-  const KitFigures kit = kit_figures(out, page);
+  KitFigures kit = kit_figures(out, page);
+  if (kit.emoji) kit = kit_figures(out, kEmojiPage);
 
   std::string extra =
       field("cpu_seconds", bench::median(seconds_of(kit_runs, &ChildRun::cpu_seconds)));
@@ -250,9 +262,14 @@ void bench_case(const Case& c, const Options& options, const std::u32string& pag
   extra += field("woff2_bytes", whole);
   extra += field("bytes_ratio",
                  whole > 0 ? static_cast<double>(kit.bytes) / static_cast<double>(whole) : 0);
-  if (c.slicing == "frequency") {
-    extra += field("page_characters",  // distinct
-                   static_cast<qint64>(QSet<char32_t>(page.begin(), page.end()).size()));
+  if (c.slicing == "frequency" || kit.emoji) {
+    if (kit.emoji)
+      extra += field("page_emoji", static_cast<qint64>(std::ranges::count_if(
+                                       glyphkiln::text_clusters(kEmojiPage),
+                                       [](const std::u32string& cluster) { return cluster != U" "; })));
+    else
+      extra += field("page_characters",  // distinct
+                     static_cast<qint64>(QSet<char32_t>(page.begin(), page.end()).size()));
     extra += field("page_slices", static_cast<qint64>(kit.page_slices));
     extra += field("page_bytes", kit.page_bytes);
     extra +=
@@ -294,7 +311,8 @@ Options parse(int argc, char** argv) {
   if (options.cases.empty())
     options.cases = {{bench_fonts() + "/NotoSansCJKsc-Regular.otf", "frequency"},
                      {bench_fonts() + "/DroidSansFallbackFull.ttf", "frequency"},
-                     {"/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf", "script"}};
+                     {"/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf", "script"},
+                     {kEmojiFont, "auto"}};
   return options;
 }
 
