@@ -409,8 +409,8 @@ Needed needed_by(const Kit& kit, const std::u32string& text) {
     const glyphkiln::PageSlices page = glyphkiln::page_slices(views, text);
     for (std::size_t k = 0; k < page.loaded.size(); ++k) needed.slices[first + k] = page.loaded[k];
     for (const std::u32string& cluster : page.unserved) {
-      const QString text = QString::fromUcs4(cluster.data(), static_cast<qsizetype>(cluster.size()));
-      if (!text.trimmed().isEmpty()) needed.unserved << text;
+      const QString shown = QString::fromUcs4(cluster.data(), static_cast<qsizetype>(cluster.size()));
+      if (!shown.trimmed().isEmpty()) needed.unserved << shown;
     }
     first = end;
   }
