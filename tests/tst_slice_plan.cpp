@@ -20,7 +20,6 @@
 #include "debian_fonts.h"
 #include "font_builder.h"
 #include "page_slices.h"
-#include "plan_text.h"
 #include "slice_plan.h"
 #include "subset_font.h"
 
@@ -501,33 +500,6 @@ void TestSlicePlan::emojiSequencesAreDrawnByTheSliceThatServesThem() {
   // The commonest slice's rule comes last.
   QCOMPARE(plan.slices.back().label, std::string("emoji-1"));
   const std::size_t target = kEmojiTargetFactor * SlicePlanOptions{}.target_bytes;
-  if (qEnvironmentVariableIsSet("DUMP_PLAN")) {  // TEMP
-    std::size_t total = 0;
-    for (const PlannedSlice& slice : plan.slices) {
-      total += slice.estimated_bytes;
-      qInfo("%s %zu %zu %s", slice.label.c_str(), slice.estimated_bytes, slice.code_points.size(),
-            utf8_of(std::u32string_view(slice.code_points).substr(0, 14)).c_str());
-    }
-    for (const std::string& note : plan.notes) qInfo("note %s", note.c_str());
-    const std::u32string page = U"😂 🤣 😍 😊 😭 🥰 😘 😅 🥺 🤔 ❤️ 💕 💔 👍 🙏 👏🏽 👌 🤦🏽 🤷 🙋‍♀️";
-    const std::vector<std::u32string_view> views = declared_by(plan);
-    const PageSlices loaded = page_slices(views, page);
-    std::size_t bytes = 0;
-    QStringList labels;
-    for (std::size_t k = 0; k < plan.slices.size(); ++k)
-      if (loaded.loaded[k]) { bytes += plan.slices[k].estimated_bytes; labels << plan.slices[k].label.c_str(); }
-    qInfo("total %zu page %zu %s", total, bytes, qPrintable(labels.join(' ')));
-    for (const std::u32string& cluster : text_clusters(page)) {
-      QStringList got;
-      for (std::size_t k = plan.slices.size(); k-- > 0;) {
-        const auto& d = plan.slices[k].code_points;
-        if (std::none_of(cluster.begin(), cluster.end(), [&](char32_t c) { return std::binary_search(d.begin(), d.end(), c); })) continue;
-        got << plan.slices[k].label.c_str();
-        if (serving_slice(std::span(views).subspan(0, k + 1), cluster) == k) break;
-      }
-      qInfo("%s %s", utf8_of(cluster).c_str(), qPrintable(got.join(' ')));
-    }
-  }
   for (const PlannedSlice& slice : plan.slices) {
     const bool said = std::any_of(plan.notes.begin(), plan.notes.end(), [&](const std::string& note) {
       return note.rfind(slice.label + " holds", 0) == 0 && note.find("cannot be split") != std::string::npos;

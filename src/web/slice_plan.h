@@ -34,7 +34,8 @@ struct SlicePlanOptions {
   // WOFF2 size; the first 1,000 ranks, which every page of the language
   // loads, and ranks 4,000-7,000 into twice this; the rarest into twelve
   // times this, and the script the face is not drawn for (Hangul in a
-  // Chinese face) into four times this.
+  // Chinese face) into four times this. An emoji font is cut by use into
+  // slices of five times this (emoji_cut.h).
   std::size_t target_bytes = 50'000;
   // When set, the kit serves only these characters (those the face maps).
   std::optional<std::u32string> characters;
@@ -51,14 +52,18 @@ struct PlannedSlice {
   // The code points this slice declares, ascending: its unicode-range lists
   // exactly these. Every code point the face serves is the own character of
   // exactly one slice; a slice also declares the characters of `shared`,
-  // which join the clusters of its own characters (see cluster_cover.h).
+  // which join the clusters of its own characters (see cluster_cover.h), or
+  // in an emoji slice are components of the sequences it holds (see
+  // emoji_cut.h). An emoji font's default ignorables (ZWJ, variation
+  // selectors, tags) are declared by no slice: each emoji slice maps those
+  // of its sequences, in `hinting`.
   // (The subset engine also keeps the space and the no-break space in every
   // slice; only the slice that lists them here declares them.)
   std::u32string code_points;
   // Those of code_points that are another slice's own, ascending.
   std::u32string shared;
   // Characters the slice's file maps beside code_points without declaring
-  // them, ascending (see cluster_cover.h).
+  // them, ascending (see cluster_cover.h and emoji_cut.h).
   std::u32string hinting;
   // The glyph data's length in the source, and the WOFF2 size expected of
   // the slice from it.
