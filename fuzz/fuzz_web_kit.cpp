@@ -4,8 +4,7 @@
 // plan's promise is checked too: each slice sorted, every code point the
 // own of at most one slice, and only what joins a cluster (or the dotted
 // circle, or in an emoji slice a part of an emoji sequence) declared by a
-// second one; an emoji slice declares no default ignorable and maps only
-// default ignorables undeclared.
+// second one.
 #include <algorithm>
 #include <set>
 
@@ -28,14 +27,12 @@ bool keeps_promise(const SlicePlan& plan) {
     if (!std::includes(points.begin(), points.end(), slice.shared.begin(), slice.shared.end())) return false;
     const bool emoji = is_emoji_slice(slice);
     for (char32_t c : points) {
-      if (emoji && is_default_ignorable(c)) return false;
       if (std::binary_search(slice.shared.begin(), slice.shared.end(), c)) {
         if (!joins_cluster(c) && c != U'\u25cc' && !(emoji && is_emoji_part(c))) return false;
       } else if (!owned.insert(c).second) {
         return false;
       }
     }
-    if (emoji && !std::all_of(slice.hinting.begin(), slice.hinting.end(), is_default_ignorable)) return false;
   }
   return true;
 }

@@ -262,6 +262,24 @@ std::vector<hb_codepoint_t> shaped(hb_font_t* font, std::u32string_view text) {
   return glyphs;
 }
 
+// As Chromium's HarfBuzz callbacks answer for a face of a unicode-range: no
+// glyph for a character the range does not declare (`declared`, ascending).
+hb_bool_t declared_glyph(hb_font_t* font, void* declared, hb_codepoint_t unicode, hb_codepoint_t* glyph,
+                         void*) {
+  const auto* chars = static_cast<const std::u32string*>(declared);
+  return std::binary_search(chars->begin(), chars->end(), static_cast<char32_t>(unicode)) &&
+         hb_font_get_nominal_glyph(hb_font_get_parent(font), unicode, glyph);
+}
+
+hb_font_t* font_of_range(hb_font_t* parent, const std::u32string& declared) {
+  hb_font_t* font = hb_font_create_sub_font(parent);
+  hb_font_funcs_t* funcs = hb_font_funcs_create();
+  hb_font_funcs_set_nominal_glyph_func(funcs, declared_glyph, nullptr, nullptr);
+  hb_font_set_funcs(font, funcs, const_cast<std::u32string*>(&declared), nullptr);
+  hb_font_funcs_destroy(funcs);
+  return font;
+}
+
 QByteArray png_of(hb_font_t* font, hb_codepoint_t glyph) {
   hb_blob_t* blob = hb_ot_color_glyph_reference_png(font, glyph);
   unsigned length = 0;
@@ -378,27 +396,18 @@ void TestSlicePlan::everyCharacterIsTheOwnOfOneSlice() {
              slice.label.c_str());
     const bool emoji = is_emoji_slice(slice);
     for (char32_t c : slice.code_points) {
-      // An emoji slice declares no default ignorable (ZWJ, tags): it maps
-      // those of its sequences undeclared.
-      QVERIFY2(!emoji || !is_default_ignorable(c),
-               qPrintable(QStringLiteral("%1 declares U+%2").arg(slice.label.c_str()).arg(uint(c), 4, 16, QChar('0'))));
       if (std::binary_search(slice.shared.begin(), slice.shared.end(), c)) {
         // Declared twice only what joins a cluster, the dotted circle a
         // shaper puts under a mark without a base, or in an emoji slice a
-        // part of an emoji sequence (a skin tone, ♀, the 💻 of 👩‍💻).
+        // part of an emoji sequence (a skin tone, ZWJ, ♀, the 💻 of 👩‍💻).
         QVERIFY2(joins_cluster(c) || c == U'\u25cc' || (emoji && is_emoji_part(c)),
                  qPrintable(QStringLiteral("%1 shares U+%2").arg(slice.label.c_str()).arg(uint(c), 4, 16, QChar('0'))));
         continue;
       }
       ++seen[c];
     }
-    for (char32_t c : slice.hinting)
-      QVERIFY2(!emoji || is_default_ignorable(c), slice.label.c_str());
+    QVERIFY2(!emoji || slice.hinting.empty(), slice.label.c_str());
   }
-  // An emoji plan declares the default ignorables of the font's sequences
-  // nowhere.
-  if (std::all_of(plan.slices.begin(), plan.slices.end(), is_emoji_slice))
-    std::erase_if(expected, is_default_ignorable);
   for (const auto& [c, count] : seen) {
     QVERIFY2(count == 1, qPrintable(QStringLiteral("U+%1 is the own of %2 slices").arg(uint(c), 4, 16, QChar('0')).arg(count)));
     QVERIFY2(expected.count(c), qPrintable(QStringLiteral("U+%1 is not in the font or not asked for").arg(uint(c), 4, 16)));
@@ -485,8 +494,11 @@ void TestSlicePlan::mathFontsStayWhole() {
 
 // Noto Color Emoji, cut by use. Every emoji of Unicode's data that the font
 // draws as one glyph, and every ligature of the font (fontTools reads them:
-// some 360 are newer than the data), is declared whole by a slice, and that
-// slice's own subset draws it as one glyph with the whole font's bitmap. A
+// some 230 glyphs are newer than the data), is declared whole by a slice,
+// and that slice's own subset, read as Chromium reads a face of a
+// unicode-range (no glyph for what the range does not declare: a ZWJ
+// mapped undeclared broke every ZWJ sequence in the browser), draws it as
+// one glyph with the whole font's bitmap. A
 // slice stays near its target unless the plan says its sequences cannot be
 // split, and it declares another slice's character only as a part of a
 // sequence it holds whole.
@@ -538,7 +550,8 @@ void TestSlicePlan::emojiSequencesAreDrawnByTheSliceThatServesThem() {
                                      static_cast<unsigned>(subset->file.size()), HB_MEMORY_MODE_READONLY, nullptr,
                                      nullptr);
     hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);
+    hb_font_t* file_font = hb_font_create(face);
+    hb_font_t* font = font_of_range(file_font, slice.code_points);
     std::set<char32_t> parts;  // the characters of the sequences it draws
     for (const auto& [sequence, glyph] : served[k]) {
       const std::vector<hb_codepoint_t> glyphs = shaped(font, sequence);
@@ -551,6 +564,7 @@ void TestSlicePlan::emojiSequencesAreDrawnByTheSliceThatServesThem() {
       QVERIFY2(parts.count(c), qPrintable(QStringLiteral("%1 shares U+%2 but draws no sequence of it")
                                               .arg(slice.label.c_str()).arg(uint(c), 4, 16)));
     hb_font_destroy(font);
+    hb_font_destroy(file_font);
     hb_face_destroy(face);
     hb_blob_destroy(blob);
   }

@@ -93,6 +93,7 @@ class Items {
     }
     for (const FontLigature& ligature : font_ligatures(face, mapped)) add(ligature.chars, ligature.glyph);
     for (Item& item : items_) place(item, entries);
+    add_lone_ignorables(mapped);
     std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
       return std::tuple(a.part, a.place, a.rank, a.declared) < std::tuple(b.part, b.place, b.rank, b.declared);
     });
@@ -130,6 +131,20 @@ class Items {
     } else if (const auto first = rank_of_.find(order.substr(0, 1)); first != rank_of_.end() && !item.listed) {
       // Newer than the data: with its first component's emoji.
       item.rank = std::min(item.rank, first->second);
+    }
+  }
+
+  // The ignorables the font maps that no sequence of it holds (tag
+  // characters beyond the subdivisions' letters), each the own of the
+  // rarest slice, so that each character has a slice.
+  void add_lone_ignorables(const MappedChars& mapped) {
+    std::u32string held;
+    for (const Item& item : items_) held += item.ignorable;
+    held = sorted_once(std::move(held));
+    for (std::size_t i = 0; i < mapped.chars.size(); ++i) {
+      const char32_t c = mapped.chars[i];
+      if (is_default_ignorable(c) && !std::binary_search(held.begin(), held.end(), c))
+        items_.push_back({std::u32string(1, c), {}, {mapped.glyphs[i]}, SIZE_MAX, false, false, kUnnamed, 0});
     }
   }
 
@@ -337,20 +352,22 @@ std::vector<PlannedSlice> planned(const std::vector<CutSlice>& cut, const std::v
     slice.label = std::string(kEmojiPrefix) + std::to_string(k + 1);
     for (std::size_t index = 0; index < mapped.chars.size(); ++index)
       if (cut[k].declared[index]) slice.code_points += mapped.chars[index];
-    for (char32_t c : slice.code_points)
-      if (!owned.insert(c).second) slice.shared += c;
-    // What it holds whole maps its ignorables: every item of its characters.
+    // What it holds whole (every item of its characters) declares its
+    // ignorables too: Chromium's glyph lookup gives no glyph for a
+    // character outside the face's range, and without its ZWJ or tag
+    // glyphs no ligature forms.
+    std::u32string ignorables;
     for (const Item& item : items) {
       if (std::includes(slice.code_points.begin(), slice.code_points.end(), item.declared.begin(),
                         item.declared.end()))
-        slice.hinting += item.ignorable;
+        ignorables += item.ignorable;
     }
-    slice.hinting = sorted_once(std::move(slice.hinting));
-    std::u32string mapped_chars;
-    for (char32_t c : slice.hinting)
-      if (mapped.index_of(c)) mapped_chars += c;
-    slice.hinting = std::move(mapped_chars);
-    slice.estimated_bytes = estimate(model, slice.code_points + slice.hinting, mapped);
+    for (char32_t c : ignorables)
+      if (mapped.index_of(c)) slice.code_points += c;
+    slice.code_points = sorted_once(std::move(slice.code_points));
+    for (char32_t c : slice.code_points)
+      if (!owned.insert(c).second) slice.shared += c;
+    slice.estimated_bytes = estimate(model, slice.code_points, mapped);
     slices.push_back(std::move(slice));
   }
   return slices;

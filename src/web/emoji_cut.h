@@ -10,12 +10,16 @@
 // of them (page_slices.h). A slice that declares all of a sequence's
 // characters therefore draws it when it is the last rule that does, and its
 // file must then hold the sequence's ligature: the subset keeps one exactly
-// when the file maps every component, so each emoji slice maps the default
-// ignorables of its sequences without declaring them (PlannedSlice::hinting),
-// and declares the shared components (skin tones, ♀ ♂, 👩 and the 💻 of 👩‍💻)
-// of every sequence it holds (PlannedSlice::shared). What a slice holds is
-// then not a choice but a closure: every sequence of the font made of the
-// characters it declares. The cut measures each slice by that closure.
+// when the file maps every component. And the face must declare the
+// ignorables among them too: Chromium's HarfBuzz callbacks give no glyph
+// for a character outside the face's range, and a sequence whose ZWJ has
+// no glyph is drawn in pieces (a page of 300 emoji differed from the whole
+// font in 108,296 pixels while the slices mapped ZWJ undeclared). So a
+// slice declares the shared components (skin tones, ♀ ♂, 👩 and the 💻 of
+// 👩‍💻, ZWJ, tags) of every sequence it holds (PlannedSlice::shared). What
+// a slice holds is then not a choice but a closure: every sequence of the
+// font made of the characters it declares. The cut measures each slice by
+// that closure.
 //
 // By use. The emoji data has no counts; its groups do the work: faces,
 // hearts and the other emotions, hands, people's gestures, celebrations and
@@ -38,7 +42,9 @@
 // cluster is downloaded for it, and the common slices are the ones a page
 // loads anyway. Each character is the own of the commonest slice that
 // declares it (the last of them in rule order, so a page of plain emoji
-// loads that one only).
+// loads that one only). A ZWJ sequence loads every slice holding ZWJ
+// sequences that Chromium tries before its own: cheap for the everyday
+// ones, whose slice comes early, dear for a rare profession.
 
 #include <hb.h>
 

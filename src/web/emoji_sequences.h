@@ -3,9 +3,10 @@
 // sequence is built; read from Debian's unicode-data at build time, see
 // make_emoji_order.py) and the sequences the font itself draws as one glyph,
 // read from its ligature lookups. A colour emoji font draws sequences newer
-// than the data (Noto Color Emoji 2.042 has some 360 ligatures that Unicode
-// 15.0's emoji-test.txt does not list), so the font's own lookups say what
-// goes together, and the data says how commonly it is used.
+// than the data (Noto Color Emoji 2.042 reaches some 230 glyphs through
+// ligatures that no sequence of Unicode 15.0's emoji-test.txt makes, and
+// lists some 1,250 sequences backwards as well), so the font's own lookups
+// say what goes together, and the data says how commonly it is used.
 
 #include <hb.h>
 

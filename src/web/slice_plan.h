@@ -53,17 +53,15 @@ struct PlannedSlice {
   // exactly these. Every code point the face serves is the own character of
   // exactly one slice; a slice also declares the characters of `shared`,
   // which join the clusters of its own characters (see cluster_cover.h), or
-  // in an emoji slice are components of the sequences it holds (see
-  // emoji_cut.h). An emoji font's default ignorables (ZWJ, variation
-  // selectors, tags) are declared by no slice: each emoji slice maps those
-  // of its sequences, in `hinting`.
+  // in an emoji slice are components of the sequences it holds (skin tones,
+  // ZWJ, ♀; see emoji_cut.h).
   // (The subset engine also keeps the space and the no-break space in every
   // slice; only the slice that lists them here declares them.)
   std::u32string code_points;
   // Those of code_points that are another slice's own, ascending.
   std::u32string shared;
   // Characters the slice's file maps beside code_points without declaring
-  // them, ascending (see cluster_cover.h and emoji_cut.h).
+  // them, ascending (see cluster_cover.h).
   std::u32string hinting;
   // The glyph data's length in the source, and the WOFF2 size expected of
   // the slice from it.
