@@ -38,18 +38,20 @@ enum Part : int {
   kCoreSequences = 2,
   kEverydayPlain = 3,           // and their sequences
   kEverydayTones = 4,           // + tone 0-4: an everyday emoji with one skin tone
-  kOtherPlain = 9,
-  kOtherSequences = 10,
-  kOtherTones = 11,             // + tone 0-4
-  kSeveralTones = 16,
-  kUnnamed = 17,                // what neither the data nor a ligature of it names
+  kEverydayToneSequences = 9,   // + tone 0-4: and more (🤦🏽‍♀️)
+  kOtherPlain = 14,
+  kOtherSequences = 15,
+  kOtherTones = 16,             // + tone 0-4
+  kSeveralTones = 21,
+  kUnnamed = 22,                // what neither the data nor a ligature of it names
 };
-static_assert(kEverydayTones + 5 <= kOtherPlain);
+static_assert(kEverydayTones + 5 <= kEverydayToneSequences && kEverydayToneSequences + 5 <= kOtherPlain);
 
 // The tone of a part: which skin tone its slices declare, none (-1), or
 // several (5).
 int tone_of(int part) {
   if (part >= kEverydayTones && part < kEverydayTones + 5) return part - kEverydayTones;
+  if (part >= kEverydayToneSequences && part < kEverydayToneSequences + 5) return part - kEverydayToneSequences;
   if (part >= kOtherTones && part < kOtherTones + 5) return part - kOtherTones;
   return part == kSeveralTones ? 5 : -1;
 }
@@ -164,15 +166,19 @@ class Items {
     const EmojiEntry& entry = entries[item.rank];
     item.place = everyday_place(entry.subgroup);
     // A skin tone alone (the data's components) is plain; an everyday
-    // emoji with a tone and more (🤦🏽‍♀️) goes with the other sequences, so
-    // that a slice of everyday tones declares no ♀ and ♂ and holds no
-    // plain 🤦‍♀️ again.
+    // emoji with a tone and more (🤦🏽‍♀️) comes after the everyday tones, so
+    // that a slice of everyday tones declares no ZWJ, ♀ or ♂ and holds no
+    // plain 🤦‍♀️ again, and before the other emoji, since a ZWJ sequence
+    // loads every slice of ZWJ sequences tried before its own.
     const bool toned = tone && item.declared.size() > 1;
     const bool sequence = item.declared.size() > 1;
     if (several_tones) {
       item.part = kSeveralTones;
     } else if (toned) {
-      item.part = (item.place > 0 && item.declared.size() == 2 ? kEverydayTones : kOtherTones) + *tone;
+      const int part = item.place == 0           ? kOtherTones
+                       : item.declared.size() == 2 ? kEverydayTones
+                                                   : kEverydayToneSequences;
+      item.part = part + *tone;
     } else if (item.place > 0 && item.place <= kLastCore) {
       item.part = sequence ? kCoreSequences : kCorePlain;
     } else if (item.place > 0) {

@@ -28,7 +28,8 @@
 // used far more than its skin-tone and gender variants. So the cut takes, in
 // the data's own order within each part:
 //   1. the everyday emoji, plain, then their ZWJ sequences (🤷‍♀️, ❤️‍🔥);
-//   2. the everyday emoji with one skin tone, one tone at a time;
+//   2. the everyday emoji with one skin tone, one tone at a time, then
+//      their sequences with one (🤦🏽‍♀️), one tone at a time;
 //   3. every other emoji, plain, then the other sequences and flags;
 //   4. the other sequences with one skin tone, one tone at a time;
 //   5. those with several tones (🧑🏻‍🤝‍🧑🏿), and what no data names.
