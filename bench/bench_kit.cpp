@@ -1,10 +1,10 @@
 // The web font kit beside woff2_compress of the whole font, one JSON line
 // per font:
-//   bench_kit [--runs N] [--jobs N] [--kit PROGRAM] [--prose FILE] [FONT=SLICING...]
+//   bench_kit [--runs N] [--jobs N] [--slice-size B] [--kit PROGRAM] [--prose FILE] [FONT=SLICING...]
 // FONT=SLICING defaults to the Noto Sans CJK SC face and
 // DroidSansFallbackFull in $BENCHFONTS (default /tmp/benchfonts, made by
-// bench/peers/prepare_fonts.py) by frequency, Open Sans by script, and Noto
-// Color Emoji as auto slices it.
+// bench/peers/prepare_fonts.py) by frequency, then Open Sans, DejaVu Sans,
+// Noto Sans, Lato, Linux Libertine O and Noto Color Emoji by auto.
 //
 // Each round runs glyphkiln-kit (PROGRAM; default: the one built beside
 // glyphkiln-subset) into an empty folder, then woff2_compress on a link to
@@ -15,6 +15,11 @@
 // loads: the WOFF2 slices whose code points its characters touch, by the
 // kit's manifest. The prose is ~1,000 characters of a zh_CN manual page of
 // Debian's manpages-zh (--prose: a text file instead), read at run time.
+//
+// Fonts sliced by script or auto also give what a page of English prose
+// (the first ~3,000 characters of the GPL in base-files) loads, beside the
+// web's English cut of the same font made by hb-subset (every layout
+// feature) and woff2_compress, and beside what the strict kit loads for it.
 // For a colour emoji font (Noto Color Emoji, sliced by use) the page is 20
 // everyday emoji instead: faces, hearts, hands and people's gestures, two
 // with a skin tone and one with a gender; the goal is that it loads at most
@@ -52,6 +57,13 @@ namespace bench = glyphkiln::bench;
 using Clock = std::chrono::steady_clock;
 
 const char kManualPage[] = "/usr/share/man/zh_CN/man1/dig.1.gz";
+const char kEnglishProse[] = "/usr/share/common-licenses/GPL-3";
+const qsizetype kEnglishCharacters = 3000;
+// The web's cut for English and Western European pages, which the kit's
+// "latin" slice follows.
+const char kEnglishCut[] =
+    "U+0000-00FF,U+0131,U+0152-0153,U+02BB-02BC,U+02C6,U+02DA,U+02DC,U+2000-206F,U+2074,"
+    "U+20AC,U+2122,U+2191,U+2193,U+2212,U+2215,U+FEFF,U+FFFD";
 const char kEmojiFont[] = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 // Twenty emoji of the kind that fill everyday messages.
 const char32_t kEmojiPage[] =
@@ -176,6 +188,7 @@ struct Case {
 struct Options {
   int runs = 3;
   int jobs = 0;  // 0: the kit's own default, one per core
+  long slice_size = 0;  // 0: the kit's own default
   std::string kit = GLYPHKILN_KIT_TOOL;
   QString prose_file;
   std::vector<Case> cases;
@@ -222,6 +235,49 @@ std::string json_string(const std::string& text) {
   return out + "\"";
 }
 
+std::u32string english_page() {
+  QFile file(QString::fromLatin1(kEnglishProse));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QList<uint> ucs4 = QString::fromUtf8(file.read(kEnglishCharacters)).toUcs4();
+  return std::u32string(ucs4.begin(), ucs4.end());
+}
+
+// The English cut of `font` by hb-subset, every layout feature kept, then
+// woff2_compress: its WOFF2 size, 0 when either fails.
+qint64 english_cut_bytes(const std::string& font, const QString& folder) {
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  const std::string cut = (folder + QStringLiteral("/cut.") + QFileInfo(QString::fromStdString(font)).suffix()).toStdString();
+  const ChildRun subset = run_child({"hb-subset", std::string("--unicodes=") + kEnglishCut,
+                                     "--layout-features=*", "--output-file=" + cut, font});
+  if (!subset.ok) return 0;
+  const ChildRun compress = run_child({"woff2_compress", cut});
+  const QString woff2 = QString::fromStdString(cut.substr(0, cut.rfind('.')) + ".woff2");
+  return compress.ok ? QFileInfo(woff2).size() : 0;
+}
+
+// What the English page loads with the kit in `out`, and with the strict kit.
+std::string english_fields(const Case& c, const Options& options, const QString& out, const QString& scratch) {
+  const std::u32string english = english_page();
+  if (english.empty()) return {};
+  const KitFigures kit = kit_figures(out, english);
+  const QString strict_out = scratch + QStringLiteral("/strict");
+  QDir(strict_out).removeRecursively();
+  const ChildRun strict = run_child({options.kit, c.font, "--output-dir=" + strict_out.toStdString(),
+                                     "--slicing=" + c.slicing, "--strict", "--quiet"});
+  const KitFigures strict_kit = strict.ok ? kit_figures(strict_out, english) : KitFigures{};
+  const qint64 peer = english_cut_bytes(c.font, scratch + QStringLiteral("/hb-subset"));
+  const auto ratio = [&](qint64 bytes) { return peer > 0 ? static_cast<double>(bytes) / static_cast<double>(peer) : 0; };
+  std::string extra = field("english_page_slices", static_cast<qint64>(kit.page_slices));
+  extra += field("english_page_bytes", kit.page_bytes);
+  extra += field("english_cut_bytes", peer);
+  extra += field("english_ratio", ratio(kit.page_bytes));
+  extra += field("strict_english_page_slices", static_cast<qint64>(strict_kit.page_slices));
+  extra += field("strict_english_page_bytes", strict_kit.page_bytes);
+  extra += field("strict_english_ratio", ratio(strict_kit.page_bytes));
+  return extra;
+}
+
 void bench_case(const Case& c, const Options& options, const std::u32string& page,
                 const QString& scratch) {
   const QString out = scratch + QStringLiteral("/kit");
@@ -235,6 +291,7 @@ void bench_case(const Case& c, const Options& options, const std::u32string& pag
   std::vector<std::string> kit_argv{options.kit, c.font, "--output-dir=" + out.toStdString(),
                                     "--slicing=" + c.slicing, "--quiet"};
   if (options.jobs > 0) kit_argv.push_back("--jobs=" + std::to_string(options.jobs));
+  if (options.slice_size > 0) kit_argv.push_back("--slice-size=" + std::to_string(options.slice_size));
   std::vector<ChildRun> kit_runs, peer_runs;
   for (int round = 0; round < options.runs; ++round) {
     QDir(out).removeRecursively();
@@ -276,6 +333,10 @@ void bench_case(const Case& c, const Options& options, const std::u32string& pag
         field("page_fraction",
               whole > 0 ? static_cast<double>(kit.page_bytes) / static_cast<double>(whole) : 0);
   }
+  // An emoji font draws no English page.
+  if ((c.slicing == "script" || c.slicing == "auto") && !kit.emoji)
+    extra += english_fields(c, options, out, scratch);
+  if (options.slice_size > 0) extra += field("slice_size", static_cast<qint64>(options.slice_size));
   extra += ", \"slicing\": \"" + c.slicing + "\", \"runs\": " + std::to_string(options.runs);
   if (!all_ok(kit_runs)) {
     std::string error = last_line(scratch + "/kit.err");
@@ -299,6 +360,8 @@ Options parse(int argc, char** argv) {
       options.runs = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--jobs" && has_value)
       options.jobs = std::max(0, std::atoi(argv[++i]));
+    else if (arg == "--slice-size" && has_value)
+      options.slice_size = std::max(0L, std::atol(argv[++i]));
     else if (arg == "--kit" && has_value)
       options.kit = argv[++i];
     else if (arg == "--prose" && has_value)
@@ -311,7 +374,11 @@ Options parse(int argc, char** argv) {
   if (options.cases.empty())
     options.cases = {{bench_fonts() + "/NotoSansCJKsc-Regular.otf", "frequency"},
                      {bench_fonts() + "/DroidSansFallbackFull.ttf", "frequency"},
-                     {"/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf", "script"},
+                     {"/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf", "auto"},
+                     {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "auto"},
+                     {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "auto"},
+                     {"/usr/share/fonts/truetype/lato/Lato-Regular.ttf", "auto"},
+                     {"/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf", "auto"},
                      {kEmojiFont, "auto"}};
   return options;
 }

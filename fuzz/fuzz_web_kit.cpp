@@ -9,8 +9,6 @@
 #include <set>
 
 #include "cluster_cover.h"
-#include "emoji_cut.h"
-#include "emoji_sequences.h"
 #include "font_face_css.h"
 #include "slice_plan.h"
 #include "subset_font.h"
@@ -25,10 +23,9 @@ bool keeps_promise(const SlicePlan& plan) {
     const auto& points = slice.code_points;
     if (std::adjacent_find(points.begin(), points.end(), std::greater_equal<>()) != points.end()) return false;
     if (!std::includes(points.begin(), points.end(), slice.shared.begin(), slice.shared.end())) return false;
-    const bool emoji = is_emoji_slice(slice);
     for (char32_t c : points) {
       if (std::binary_search(slice.shared.begin(), slice.shared.end(), c)) {
-        if (!joins_cluster(c) && c != U'\u25cc' && !(emoji && is_emoji_part(c))) return false;
+        if (!may_share(slice.label, c)) return false;
       } else if (!owned.insert(c).second) {
         return false;
       }

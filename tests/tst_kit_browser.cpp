@@ -538,6 +538,14 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
       << QStringList{QStringLiteral("AVATAR To Wa Yo, LTA Vo. Tête-à-tête."),
                      QStringLiteral("“Quoted” — ‘single’ – (0123456789)")}
       << QStringList();
+  // Latin as the web cuts it: English, French and German pages fetch the
+  // basic slice alone, though the extended and Vietnamese ones declare its
+  // letters or marks too, and look as with the whole font.
+  QTest::newRow("DejaVu Sans, auto: English, French and German fetch the basic Latin slice alone")
+      << kDejaVuSans.path() << -1 << QStringList{QStringLiteral("--slicing=auto")} << QStringLiteral("en") << 28
+      << QStringList{QStringLiteral("“AVATAR” — it’s Tom’s café, 5 € or £4™."),
+                     QStringLiteral("Où ça ? « Déjà vu », cœur naïf ; Größe, Straße.")}
+      << QStringList{QStringLiteral("latin")};
   // Letters of the Latin and Latin extended slices side by side, as in
   // every Czech or Polish word. Seen failing with the kit of 2026-12-15
   // (2,342 pixels): the browser shapes each slice's run on its own, so the
@@ -547,10 +555,13 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
   // autohinter, and the autohinter measures its blue zones on a script's
   // reference letters (T H E Z O C Q S, x z r o e s c, ...), which the
   // Latin extended slice lacks. Keeping those letters' glyphs in that slice
-  // (outside its unicode-range) makes Ł and ź match; only the pair remains.
-  QTest::newRow("Open Sans by script: Łódź and Dvořák, Latin beside Latin extended")
-      << kOpenSans.path() << -1 << script << QStringLiteral("pl") << 32
-      << QStringList{QStringLiteral("Łódź, Dvořák, Žluťoučký kůň.")} << QStringList();
+  // (outside its unicode-range) makes Ł and ź match. The kit without
+  // --strict gives the pair up, as the web's Latin cut does, and says so
+  // (default_kit_names_the_pairs_it_gives_up); strict, it is kept.
+  QTest::newRow("Open Sans by script, strict: Łódź and Dvořák, Latin beside Latin extended")
+      << kOpenSans.path() << -1
+      << QStringList{QStringLiteral("--slicing=script"), QStringLiteral("--strict")} << QStringLiteral("pl")
+      << 32 << QStringList{QStringLiteral("Łódź, Dvořák, Žluťoučký kůň.")} << QStringList();
   QTest::newRow("DejaVu Sans by script: Latin, Cyrillic, Greek and guillemets")
       << kDejaVuSans.path() << -1 << script << QStringLiteral("ru") << 26
       << QStringList{QStringLiteral("«Привет, мир!» — сказал он «Wa»."),
@@ -632,12 +643,10 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
       << kStixMath.path() << -1 << QStringList{QStringLiteral("--slicing=auto")}
       << QStringLiteral("en") << 32 << formulas << QStringList{QStringLiteral("all")};
   // With --strict, slices merge wherever the font kerns or joins one
-  // slice's letters with another slice's characters. DejaVu Sans keeps its
-  // MATH table whole under --slicing=auto, hence --slicing=script. Its
-  // latin slice holds all four languages' letters and punctuation, and the
-  // font kerns nothing across slices but N'Ko with Arabic's tatweel: the
-  // kit without --strict sets these pages alike too. They hold that the
-  // merging leaves such text, and what it downloads, as it was.
+  // slice's letters with another slice's characters: DejaVu Sans kerns
+  // across its three Latin slices, so strict they are one, "latin", which
+  // holds all four languages' letters and punctuation and sets them as the
+  // whole font does.
   const QStringList strict{QStringLiteral("--slicing=script"), QStringLiteral("--strict")};
   const std::pair<const char*, QString> strict_latin[] = {
       {"cs", QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy.")},
@@ -768,11 +777,12 @@ void TestKitBrowser::default_kit_names_the_pairs_it_gives_up() {
   QVERIFY(!examples.isEmpty());
   QCOMPARE(said.captured(4), examples.join(QStringLiteral(", ")));
 
-  // The strict row's page, set with this kit, downloads cyrillic and latin
-  // and differs from the whole font's.
+  // The strict row's page, set with this kit, downloads cyrillic, latin,
+  // and latin-ext for ₽ (currency signs but € are in the extended cut), and
+  // differs from the whole font's.
   const QStringList lines = russian_punctuated();
   QCOMPARE(needed_by(*kit, page_text(lines)).labels,
-           (QStringList{QStringLiteral("latin"), QStringLiteral("cyrillic")}));
+           (QStringList{QStringLiteral("latin-ext"), QStringLiteral("latin"), QStringLiteral("cyrillic")}));
   const QString written =
       write_pages(folder, kInter.path(), -1, kit->css, QStringLiteral("ru"), 32, lines);
   QVERIFY2(written.isEmpty(), qPrintable(written));

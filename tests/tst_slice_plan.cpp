@@ -19,6 +19,7 @@
 #include "emoji_sequences.h"
 #include "debian_fonts.h"
 #include "font_builder.h"
+#include "language_cover.h"
 #include "page_slices.h"
 #include "slice_plan.h"
 #include "subset_font.h"
@@ -313,6 +314,8 @@ class TestSlicePlan : public QObject {
   void everyCharacterIsTheOwnOfOneSlice();
   void clustersAreDeclaredWholeByOneSlice_data();
   void clustersAreDeclaredWholeByOneSlice();
+  void latinIsCutAsTheWebCutsIt_data();
+  void latinIsCutAsTheWebCutsIt();
   void mathFontsStayWhole();
   void emojiSequencesAreDrawnByTheSliceThatServesThem();
   void givenUpPairsAreNamedAndStrictKeepsThem();
@@ -398,9 +401,10 @@ void TestSlicePlan::everyCharacterIsTheOwnOfOneSlice() {
     for (char32_t c : slice.code_points) {
       if (std::binary_search(slice.shared.begin(), slice.shared.end(), c)) {
         // Declared twice only what joins a cluster, the dotted circle a
-        // shaper puts under a mark without a base, or in an emoji slice a
-        // part of an emoji sequence (a skin tone, ZWJ, ♀, the 💻 of 👩‍💻).
-        QVERIFY2(joins_cluster(c) || c == U'\u25cc' || (emoji && is_emoji_part(c)),
+        // shaper puts under a mark without a base, the basic Latin letters
+        // the extended slice's marks sit on, and in an emoji slice a part of
+        // an emoji sequence (a skin tone, ZWJ, ♀, the 💻 of 👩‍💻).
+        QVERIFY2(may_share(slice.label, c),
                  qPrintable(QStringLiteral("%1 shares U+%2").arg(slice.label.c_str()).arg(uint(c), 4, 16, QChar('0'))));
         continue;
       }
@@ -475,6 +479,71 @@ void TestSlicePlan::clustersAreDeclaredWholeByOneSlice() {
   const PageSlices loaded = page_slices(declared, page);
   QVERIFY(loaded.unserved.empty());
   if (!loads.isEmpty()) QCOMPARE(labels_of(plan, loaded.loaded), loads);
+}
+
+// Latin in three slices as the web cuts it, whatever the font kerns across
+// them: the basic slice declares exactly the cut, so that English and
+// Western European pages load it alone; the languages ICU knows land in
+// the slices their letters need.
+void TestSlicePlan::latinIsCutAsTheWebCutsIt_data() {
+  QTest::addColumn<QString>("font");
+  QTest::newRow("Open Sans (kerning in 'kern')") << kOpenSans;
+  QTest::newRow("Noto Sans (GPOS, marks)") << QStringLiteral("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf");
+  QTest::newRow("DejaVu Sans (many scripts and a MATH table)") << test::kDejaVuSans.path();
+}
+
+void TestSlicePlan::latinIsCutAsTheWebCutsIt() {
+  QFETCH(QString, font);
+  const Opened opened = open_font(font);
+  QVERIFY2(opened.source, qPrintable(font + " is missing: run scripts/install-deps"));
+  const SlicePlan plan = plan_of(*opened.source, Slicing::Auto);
+  QCOMPARE(plan.slicing, Slicing::Script);
+  std::u32string cut;
+  for (char32_t c : mapped_by(*opened.source))
+    if (is_latin_basic(c)) cut += c;
+  const PlannedSlice* latin = slice_named(plan, "latin");
+  QVERIFY(latin != nullptr);
+  QVERIFY(latin->code_points == cut);
+
+  const std::vector<std::u32string_view> declared = declared_by(plan);
+  const std::pair<const char*, const char*> pages[] = {
+      {"“Free software” means software that respects users’ freedom — 100 % of it, for €0.",
+       "latin"},
+      {"Où est la bibliothèque ? « Déjà vu », dit-il : un cœur naïf. Größe und Straße.", "latin"},
+      {"Příliš žluťoučký kůň úpěl ďábelské ódy. Zażółć gęślą jaźń.", "latin-ext latin"},
+      {"Tiếng Việt có dấu: đường phố Hà Nội, ơn, ưu.", "vietnamese latin"},
+      // Tone marks typed apart from their letters: drawn, but every later
+      // slice that declares the marks for its own letters is fetched too.
+      {"Tie\u0302\u0301ng Vie\u0323\u0302t", nullptr},
+      // ă is Vietnamese's as well as Romanian's: one slice owns it.
+      {"Științele și ăsta", "latin-ext vietnamese latin"},
+      // A mark on a basic letter with no precomposed form: the extended
+      // slice declares the letter too.
+      {"bíj́ m\u0300", nullptr}};
+  for (const auto& [text, loads] : pages) {
+    const QList<uint> ucs4 = QString::fromUtf8(text).toUcs4();
+    const PageSlices loaded = page_slices(declared, std::u32string(ucs4.begin(), ucs4.end()));
+    QVERIFY2(loaded.unserved.empty(), text);
+    if (loads != nullptr) QCOMPARE(labels_of(plan, loaded.loaded), QString::fromLatin1(loads));
+  }
+
+  // ICU's languages, by the slices a page of their letters loads.
+  const auto slices_of = [&](const std::string& language) {
+    for (const LanguageCover& cover : plan.languages) {
+      if (std::find(cover.languages.begin(), cover.languages.end(), language) != cover.languages.end()) {
+        QStringList labels;
+        for (const std::string& label : cover.slices) labels << QString::fromStdString(label);
+        return labels.join(u' ');
+      }
+    }
+    return QStringLiteral("(not drawn whole)");
+  };
+  for (const char* language : {"en", "fr", "de", "es", "it", "pt", "da", "sv"})
+    QCOMPARE(slices_of(language), QStringLiteral("latin"));
+  for (const char* language : {"cs", "pl", "hu", "tr"}) QCOMPARE(slices_of(language), QStringLiteral("latin-ext latin"));
+  QCOMPARE(slices_of("vi"), QStringLiteral("vietnamese latin"));
+  QCOMPARE(slices_of("ru"), QStringLiteral("latin cyrillic"));
+  QVERIFY(languages_checked() > 100);
 }
 
 // MathML takes a formula's constants and stretchy operators from one face.
@@ -614,9 +683,10 @@ void TestSlicePlan::autoChoosesByWhatTheFontMaps_data() {
   QTest::newRow("a Korean face is sliced by frequency") << kNotoCjk << int(kKorean) << int(Slicing::Frequency);
   QTest::newRow("Noto Sans, Latin, Greek and Cyrillic, is sliced by script")
       << QStringLiteral("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf") << -1 << int(Slicing::Script);
-  // Its MATH table sets MathML, which takes it from one face.
-  QTest::newRow("DejaVu Sans, many scripts and a MATH table, stays whole")
-      << test::kDejaVuSans.path() << -1 << int(Slicing::None);
+  // A text font with a MATH table serves prose first (STIX Math, made for
+  // formulas, stays whole: mathFontsStayWhole).
+  QTest::newRow("DejaVu Sans, many scripts and a MATH table, is sliced by script")
+      << test::kDejaVuSans.path() << -1 << int(Slicing::Script);
   QTest::newRow("Open Sans, Latin, Greek and Cyrillic, is sliced by script")
       << kOpenSans << -1 << int(Slicing::Script);
   QTest::newRow("a font of 40 characters stays whole") << QStringLiteral("small") << -1 << int(Slicing::None);
@@ -682,21 +752,21 @@ void TestSlicePlan::kerningPartnersShareASlice() {
   QVERIFY2(pairs > 5, "the font kerns these marks with Latin letters; the check saw too few");
 }
 
-// ™ is a symbol by Unicode, but Noto Sans CJK kerns it with Latin capitals:
-// the plan serves it with them, and says so.
+// U+1DC4, a combining mark of no script, starts among the symbols, but
+// DejaVu Sans attaches it to Latin letters: the plan serves it with them,
+// and says so.
 void TestSlicePlan::sharedCharacterGoesWhereItsPartnersAre() {
-  const Opened opened = open_font(kNotoCjk, kSimplified);
+  const Opened opened = open_font(test::kDejaVuSans.path());
   QVERIFY(opened.source);
-  const SlicePlan plan = plan_of(*opened.source, Slicing::Frequency);
-  const PlannedSlice* home = slice_of(plan, U'™');
+  const SlicePlan plan = plan_of(*opened.source, Slicing::Script);
+  const PlannedSlice* home = slice_of(plan, U'\u1DC4');
   QVERIFY(home != nullptr);
-  QCOMPARE(home->label, std::string("latin"));
-  bool kerned = false;
-  for (char32_t letter = U'A'; letter <= U'Z'; ++letter)
-    kerned |= shaped_together(opened.source->face.get(), letter, U'™');
-  QVERIFY2(kerned, "the font no longer kerns ™ with a Latin capital: pick another character");
+  QCOMPARE(home->label, std::string("latin-ext"));
+  bool attached = false;
+  for (char32_t letter : home->code_points) attached |= shaped_together(opened.source->face.get(), letter, U'\u1DC4');
+  QVERIFY2(attached, "the font no longer attaches U+1DC4 to a Latin letter: pick another character");
   QVERIFY(std::any_of(plan.notes.begin(), plan.notes.end(),
-                      [](const std::string& note) { return note.rfind("U+2122", 0) == 0; }));
+                      [](const std::string& note) { return note.rfind("U+1DC4 goes with latin-ext", 0) == 0; }));
 }
 
 void TestSlicePlan::frequencyFollowsTheFacesRegion_data() {

@@ -252,7 +252,7 @@ class TestWebKit : public QObject {
     kit.family = QStringLiteral("Evil */ } body { color: red } /*");
     kit.css_name = css_file_name(kit.family);
     kit.faces.push_back({QStringLiteral("x.ttf"), {}, {kit.family, QStringLiteral("X"), "400", "normal", "100%"},
-                         Slicing::None, {{"all", U"AB", {}, {}}}, {}, {}, {}});
+                         Slicing::None, {{"all", U"AB", {}, {}}}, {}, {}, {}, {}});
     const QString css = kit_css(kit);
     // The comment that names the family stays one comment; in a CSS string
     // the same text is only text.
@@ -737,6 +737,86 @@ class TestWebKit : public QObject {
                                     "    print(t.platformID, t.platEncID, sorted(t.cmap))"),
                      slice_file});
     QCOMPARE(cmap.out, QByteArray("3 0 [61472, 61505, 61506]\n"));
+  }
+
+  // A slice keeps what browsers read and nothing else, as fontTools reads
+  // it: no legacy 'kern' where GPOS kerns (DejaVu Sans), and where only
+  // 'kern' does (Open Sans) its pairs as GPOS; 'name' records of the IDs
+  // browsers and licences need, and every one a variable font's fvar and
+  // STAT name (Inter); no glyph names. HarfBuzz sets text with the slice
+  // as with the subset tool's subset, which keeps all of it.
+  void slices_keep_what_browsers_read_data() {
+    QTest::addColumn<QString>("font");
+    QTest::newRow("DejaVu Sans: kern in GPOS and in 'kern', glyph names") << kDejaVuSans;
+    QTest::newRow("Open Sans: kern only in 'kern'") << kOpenSans;
+    QTest::newRow("Inter: fvar and STAT name records")
+        << QStringLiteral("/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf");
+  }
+
+  void slices_keep_what_browsers_read() {
+    QFETCH(QString, font);
+    QTemporaryDir dir;
+    const Run made = run_kit({font, "--output-dir=" + dir.path(), "--slicing=none", "--quiet"});
+    QVERIFY2(made.exit_code == 0, made.err.constData());
+    const QString slice = dir.filePath(manifest_of(dir.path())["faces"][0]["slices"][0]["files"][0]["path"].toString());
+    const QString whole = dir.filePath("whole.ttf");
+    const Run subset = run_program(QStringLiteral(GLYPHKILN_SUBSET_TOOL),
+                                   {font, QStringLiteral("--unicodes=20-7E"), "--output-file=" + whole});
+    QVERIFY2(subset.exit_code == 0, subset.err.constData());
+    // kern, post format, name IDs kept, name IDs fvar and STAT use.
+    const QString facts = QStringLiteral(
+        "import sys\nfrom fontTools.ttLib import TTFont\n"
+        "for path in sys.argv[1:]:\n"
+        "    f = TTFont(path)\n"
+        "    used = set()\n"
+        "    if 'fvar' in f:\n"
+        "        used |= {a.axisNameID for a in f['fvar'].axes}\n"
+        "        used |= {i.subfamilyNameID for i in f['fvar'].instances}\n"
+        "        used |= {i.postscriptNameID for i in f['fvar'].instances} - {0xFFFF}\n"
+        "    if 'STAT' in f:\n"
+        "        s = f['STAT'].table\n"
+        "        used |= {a.AxisNameID for a in s.DesignAxisRecord.Axis}\n"
+        "        used |= {v.ValueNameID for v in (s.AxisValueArray.AxisValue if s.AxisValueArray else [])}\n"
+        "        used.add(s.ElidedFallbackNameID)\n"
+        "    ids = {n.nameID for n in f['name'].names}\n"
+        "    print('kern' in f, f['post'].formatType, sorted(ids), sorted(used - ids))\n");
+    const Run read = run_program(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), facts, slice, whole, font});
+    QVERIFY2(read.exit_code == 0, read.err.constData());
+    const QList<QByteArray> lines = read.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    const auto parts = [](const QByteArray& line) { return QString::fromUtf8(line).split(QStringLiteral(" [")); };
+    const QStringList kit_facts = parts(lines[0]), subset_facts = parts(lines[1]), source_facts = parts(lines[2]);
+    QCOMPARE(kit_facts[0], QStringLiteral("False 3.0"));
+    QCOMPARE(kit_facts[2], QStringLiteral("]"));  // every name ID fvar and STAT use is there
+    for (const QString& id : QString(kit_facts[1]).remove(u']').split(QStringLiteral(", "))) {
+      const int number = id.toInt();
+      QVERIFY2(number <= 6 || number == 13 || number == 14 || number == 16 || number == 17 || number > 255,
+               qPrintable(id));
+    }
+    // The subset tool keeps what the source has.
+    QCOMPARE(subset_facts[0], source_facts[0]);
+    QCOMPARE(subset_facts[1], source_facts[1]);
+    // Where each glyph's outline goes, and the line's width.
+    const auto placed = [](const QString& path) {
+      const Run shaped = run_program(QStringLiteral("hb-shape"),
+                                     {QStringLiteral("--output-format=json"), QStringLiteral("--no-glyph-names"),
+                                      path, QStringLiteral("AVATAR Type, WAVE yo. Tj L'Yacht P.J. Fyodor")});
+      QList<int> x;
+      int pen = 0;
+      for (const QJsonValue& glyph : QJsonDocument::fromJson(shaped.out).array()) {
+        x << pen + glyph[QStringLiteral("dx")].toInt();
+        pen += glyph[QStringLiteral("ax")].toInt();
+      }
+      return x << pen;
+    };
+    // HarfBuzz reads no WOFF2: woff2_decompress writes the slice's sfnt
+    // beside a copy of it.
+    QVERIFY(QFile::copy(slice, dir.filePath("slice.woff2")));
+    const Run plain = run_program(QStringLiteral("woff2_decompress"), {dir.filePath("slice.woff2")});
+    QVERIFY2(plain.exit_code == 0, plain.err.constData());
+    const QList<int> kit_line = placed(dir.filePath("slice.ttf"));
+    QVERIFY(kit_line.size() > 40);
+    QCOMPARE(kit_line, placed(whole));
   }
 
   // A font's names that CSS cannot use, or lack of them, and --family.

@@ -74,6 +74,20 @@ void pin_every_axis(hb_subset_input_t* input, hb_face_t* face) {
     hb_subset_input_pin_axis_to_default(input, face, axis.tag);
 }
 
+// The 'name' records browsers read, in every language: the family,
+// style, full and PostScript names and the version (IDs 0-6), the licence
+// and its address (13-14), the typographic family and style (16-17).
+// HarfBuzz keeps those a variable font's 'fvar' and 'STAT' name as well.
+void keep_browser_names(hb_subset_input_t* input) {
+  hb_set_t* ids = hb_subset_input_set(input, HB_SUBSET_SETS_NAME_ID);
+  hb_set_clear(ids);
+  hb_set_add_range(ids, 0, 6);
+  for (hb_codepoint_t id : {13u, 14u, 16u, 17u}) hb_set_add(ids, id);
+  hb_set_t* languages = hb_subset_input_set(input, HB_SUBSET_SETS_NAME_LANG_ID);
+  hb_set_clear(languages);
+  hb_set_invert(languages);
+}
+
 Result<InputPtr> make_input(hb_face_t* face, const SubsetRequest& request) {
   InputPtr input(hb_subset_input_create_or_fail());
   if (!input) return Failure{"there is not enough memory to start subsetting"};
@@ -82,9 +96,11 @@ Result<InputPtr> make_input(hb_face_t* face, const SubsetRequest& request) {
   hb_set_t* glyphs = hb_subset_input_glyph_set(input.get());
   for (std::uint32_t glyph : request.glyphs) hb_set_add(glyphs, glyph);
   // HarfBuzz drops TrueType glyph names and empties the .notdef outline by
-  // default; web fonts reduced for a page need neither loss.
-  hb_subset_input_set_flags(input.get(),
-                            HB_SUBSET_FLAGS_GLYPH_NAMES | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+  // default; subsets for a page need neither loss, slices of a web font kit
+  // the names no browser reads.
+  hb_subset_input_set_flags(input.get(), request.browser_names_only
+                                             ? HB_SUBSET_FLAGS_NOTDEF_OUTLINE
+                                             : HB_SUBSET_FLAGS_GLYPH_NAMES | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
   // By default only a list of common features survives, so a font loses its
   // stylistic sets, fractions and the like. The inverse of the empty set is
   // every tag; scripts already default to all, set here so it stays so.
@@ -96,7 +112,10 @@ Result<InputPtr> make_input(hb_face_t* face, const SubsetRequest& request) {
   }
   hb_set_t* passed = hb_subset_input_set(input.get(), HB_SUBSET_SETS_NO_SUBSET_TABLE_TAG);
   hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
-  for (std::uint32_t table_tag : kPassedThrough) hb_set_add(passed, table_tag);
+  for (std::uint32_t table_tag : kPassedThrough) {
+    if (!(request.browser_names_only && table_tag == tag("name"))) hb_set_add(passed, table_tag);
+  }
+  if (request.browser_names_only) keep_browser_names(input.get());
   // The drop list wins over the pass-through list.
   for (std::uint32_t table_tag : request.passed_through_tables) {
     hb_set_del(dropped, table_tag);

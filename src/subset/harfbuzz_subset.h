@@ -44,6 +44,9 @@ struct SubsetRequest {
   // Every variation axis pinned at its default: the default instance, as a
   // font without variations.
   bool default_instance = false;
+  // Only the 'name' records and 'post' data browsers read (see
+  // make_web_subset); otherwise every record and the glyph names stay.
+  bool browser_names_only = false;
 };
 
 class SubsetPlan {

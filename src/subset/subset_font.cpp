@@ -4,11 +4,14 @@
 #include <array>
 #include <cstdio>
 
+#include <hb-ot.h>
+
 #include "base_table.h"
 #include "charstrings.h"
 #include "collection.h"
 #include "font.h"
 #include "harfbuzz_subset.h"
+#include "kern_gpos.h"
 #include "kern_table.h"
 #include "subset_checks.h"
 #include "svg_table.h"
@@ -184,6 +187,47 @@ void pass_base_through(const SourceFont& source, SubsetRequest& request, Warning
     request.passed_through_tables.push_back(tag("BASE"));
 }
 
+// Whether the font's 'GPOS' kerns: then HarfBuzz, and so every browser,
+// never reads the legacy 'kern' table.
+bool gpos_kerns(hb_face_t* face) {
+  hb_tag_t tags[64];
+  unsigned start = 0, count = 64;
+  while (hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GPOS, start, &count, tags) > start && count > 0) {
+    if (std::find(tags, tags + count, HB_TAG('k', 'e', 'r', 'n')) != tags + count) return true;
+    start += count;
+    count = 64;
+  }
+  return false;
+}
+
+// Whether the font kerns in the legacy 'kern' table alone, with a 'GPOS'
+// that has no lookups at all, if any (Open Sans): a slice for browsers then
+// carries that kerning as 'GPOS', which needs a third less room.
+bool kerns_only_in_kern_table(hb_face_t* face, const SourceFont& source) {
+  return source.directory.has(tag("kern")) && hb_ot_layout_table_get_lookup_count(face, HB_OT_TAG_GPOS) == 0;
+}
+
+// The subset's kerning pairs from 'kern' as a 'GPOS' table (kern_gpos.h);
+// the 'kern' table itself where they have no such form.
+void add_kern_as_gpos(hb_face_t* subset, const SourceFont& source, const GlyphMap& map, Warnings& warnings) {
+  warnings.explained(tag("GPOS"));  // left out of HarfBuzz's subset for this, with no lookups
+  const std::optional<Bytes> table = source.directory.table(source.sfnt, tag("kern"));
+  Result<RebuiltTable> rebuilt = subset_kern(*table, map);
+  if (!rebuilt) {
+    warnings.left_out({tag("kern")}, rebuilt.reason());
+    return;
+  }
+  warnings.add(rebuilt->left_out);
+  warnings.explained(tag("kern"));
+  if (!rebuilt->data) return;
+  const Result<KernTable> kept = read_kern(*rebuilt->data);
+  std::optional<ByteBuffer> gpos = kept ? gpos_from_kern(*kept) : std::nullopt;
+  if (gpos)
+    hb_face_builder_add_table(subset, tag("GPOS"), make_blob(std::move(*gpos)).get());
+  else
+    hb_face_builder_add_table(subset, tag("kern"), make_blob(std::move(*rebuilt->data)).get());
+}
+
 struct Planned {
   SubsetRequest request;
   SubsetPlan plan;
@@ -196,8 +240,11 @@ struct Planned {
 // Glyph 1 is the first glyph after .notdef, in most fonts a small one.
 Result<Planned> plan_subset(hb_face_t* face, const SourceFont& source,
                             const std::u32string& characters, bool default_instance,
-                            Warnings& warnings) {
-  SubsetRequest request{characters, {}, {}, {}, default_instance};
+                            bool for_browsers, Warnings& warnings) {
+  SubsetRequest request{characters, {}, {}, {}, default_instance, for_browsers};
+  // Its kerning goes into a 'GPOS' of our own (see add_kern_as_gpos).
+  if (for_browsers && kerns_only_in_kern_table(face, source) && source.directory.has(tag("GPOS")))
+    request.left_out_tables.push_back(tag("GPOS"));
   request.characters.append(kAlwaysKept.begin(), kAlwaysKept.end());
   pass_base_through(source, request, warnings);
   Result<SubsetPlan> plan = SubsetPlan::create(face, request);
@@ -415,12 +462,12 @@ struct SubsetSfnt {
 };
 
 Result<SubsetSfnt> make_subset_sfnt(const SourceFont& source, const std::u32string& characters,
-                                    bool default_instance) {
+                                    bool default_instance, bool for_browsers) {
   hb_face_t* face = source.face.get();
   Warnings warnings;
   if (default_instance)
     for (std::uint32_t table_tag : kVariationTables) warnings.explained(table_tag);
-  Result<Planned> planned = plan_subset(face, source, characters, default_instance, warnings);
+  Result<Planned> planned = plan_subset(face, source, characters, default_instance, for_browsers, warnings);
   if (!planned) return Failure{planned.reason()};
   SubsetPlan& plan = planned->plan;
   FacePtr subset = plan.execute();
@@ -433,7 +480,12 @@ Result<SubsetSfnt> make_subset_sfnt(const SourceFont& source, const std::u32stri
   Result<GlyphMap> map = plan.glyph_map(source.glyph_count);
   if (!map) return Failure{map.reason()};
 
-  add_rebuilt_table(subset.get(), source, tag("kern"), subset_kern, *map, warnings);
+  if (for_browsers && gpos_kerns(face))
+    warnings.explained(tag("kern"));
+  else if (for_browsers && kerns_only_in_kern_table(face, source))
+    add_kern_as_gpos(subset.get(), source, *map, warnings);
+  else
+    add_rebuilt_table(subset.get(), source, tag("kern"), subset_kern, *map, warnings);
   add_rebuilt_table(subset.get(), source, tag("SVG "), subset_svg, *map, warnings);
   if (Status restored = restore_cut_charstrings(subset.get(), source, *map); !restored)
     return Failure{restored.reason()};
@@ -475,8 +527,10 @@ Result<std::unique_ptr<SourceFont>> open_source(Bytes file, std::optional<std::u
   return source;
 }
 
-Result<SubsetFont> make_subset(const SourceFont& source, const std::u32string& characters) {
-  Result<SubsetSfnt> made = make_subset_sfnt(source, characters, false);
+namespace {
+
+Result<SubsetFont> subset_of(const SourceFont& source, const std::u32string& characters, bool for_browsers) {
+  Result<SubsetSfnt> made = make_subset_sfnt(source, characters, false, for_browsers);
   if (!made) return Failure{made.reason()};
   bool default_instance = false;
   // HarfBuzz 6.0 can write variations OTS refuses (a 'gvar' whose glyph data
@@ -487,7 +541,7 @@ Result<SubsetFont> make_subset(const SourceFont& source, const std::u32string& c
     Result<FontPtr> font = Font::from_bytes(made->sfnt);
     if (!font) return Failure{"the subset font does not open again: " + font.reason()};
     if (Status variations = check_variations(**font); !variations) {
-      made = make_subset_sfnt(source, characters, true);
+      made = make_subset_sfnt(source, characters, true, for_browsers);
       if (!made) return Failure{made.reason()};
       default_instance = true;
       made->warnings.insert(made->warnings.begin(),
@@ -499,6 +553,16 @@ Result<SubsetFont> make_subset(const SourceFont& source, const std::u32string& c
   Result<ByteBuffer> wrapped = wrap(made->sfnt, source.container);
   if (!wrapped) return Failure{wrapped.reason()};
   return SubsetFont{std::move(wrapped).value(), std::move(made->warnings), default_instance};
+}
+
+}  // namespace
+
+Result<SubsetFont> make_subset(const SourceFont& source, const std::u32string& characters) {
+  return subset_of(source, characters, false);
+}
+
+Result<SubsetFont> make_web_subset(const SourceFont& source, const std::u32string& characters) {
+  return subset_of(source, characters, true);
 }
 
 Status verify_subset(const SourceFont& source, Bytes subset_file,

@@ -53,6 +53,14 @@ struct SubsetFont {
 // Unchecked: see verify_subset.
 Result<SubsetFont> make_subset(const SourceFont& source, const std::u32string& characters);
 
+// A slice of a web font: make_subset without what no browser reads. The
+// legacy 'kern' table goes where 'GPOS' kerns the font (a shaper then reads
+// only 'GPOS'), 'name' keeps the records of IDs 0-6, 13-14 and 16-17 (and
+// those 'fvar' and 'STAT' name) in every language, and 'post' holds no
+// glyph names. The saving is a few kilobytes, paid by every slice a page
+// loads.
+Result<SubsetFont> make_web_subset(const SourceFont& source, const std::u32string& characters);
+
 // What a subset must pass before it is written: it opens, is in the
 // source's container, holds the tables a font needs where the source had
 // them, maps every character of `characters` that the source maps (as

@@ -5,9 +5,24 @@
 #include <map>
 
 #include "harfbuzz_holders.h"
+#include "language_cover.h"
 
 namespace glyphkiln {
 namespace {
+
+constexpr char32_t kDong = 0x20AB;  // the Vietnamese currency sign
+
+// Vietnamese letters outside the basic cut (ă đ ơ ư ĩ ũ and the letters
+// with tone marks), from the language's letters as ICU knows them: with
+// them a Vietnamese page needs the basic slice and this one.
+bool is_vietnamese_letter(char32_t c) {
+  static const std::u32string letters = [] {
+    std::u32string found = exemplar_characters("vi");
+    std::erase_if(found, is_latin_basic);
+    return found;
+  }();
+  return std::binary_search(letters.begin(), letters.end(), c);
+}
 
 bool is_cjk_script(UScriptCode script) {
   return script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA ||
@@ -34,9 +49,7 @@ bool is_cjk_block(UBlockCode block) {
 std::string script_label(UScriptCode script, UBlockCode block, bool cjk_together) {
   if (is_cjk_script(script) && cjk_together) return std::string(kCjk);
   switch (script) {
-    case USCRIPT_LATIN:
-      if (block == UBLOCK_BASIC_LATIN || block == UBLOCK_LATIN_1_SUPPLEMENT) return "latin";
-      return block == UBLOCK_LATIN_EXTENDED_ADDITIONAL ? "vietnamese" : "latin-ext";
+    case USCRIPT_LATIN: return std::string(kLatinExtended);  // the basic cut and Vietnamese are placed first
     case USCRIPT_CYRILLIC: return block == UBLOCK_CYRILLIC ? "cyrillic" : "cyrillic-ext";
     case USCRIPT_GREEK: return block == UBLOCK_GREEK ? "greek" : "greek-ext";
     case USCRIPT_HAN: return "han";
@@ -48,10 +61,11 @@ std::string script_label(UScriptCode script, UBlockCode block, bool cjk_together
   return label;
 }
 
-// The base group of a script (its letters in their main block).
+// The base group of a script (its letters in their main block); for
+// Latin, the extended group: the basic one is a fixed cut.
 std::string base_label(UScriptCode script, bool cjk_together) {
   switch (script) {
-    case USCRIPT_LATIN: return std::string(kLatin);
+    case USCRIPT_LATIN: return std::string(kLatinExtended);
     case USCRIPT_CYRILLIC: return "cyrillic";
     case USCRIPT_GREEK: return "greek";
     default: return script_label(script, UBLOCK_NO_BLOCK, cjk_together);
@@ -69,7 +83,7 @@ class Grouping {
     groups_.group.assign(n, 0);
     groups_.movable.assign(n, 0);
     std::vector<std::uint8_t> placed(n, 0);
-    for (std::size_t i = 0; i < n; ++i) placed[i] = place_letter(i);
+    for (std::size_t i = 0; i < n; ++i) placed[i] = place_latin_cut(i) || place_letter(i);
     for (std::size_t i = 0; i < n; ++i) {
       if (!placed[i]) place_shared(i);
     }
@@ -96,6 +110,21 @@ class Grouping {
     ++sizes_[groups_.group[i]];
   }
 
+  // The basic Latin cut, whatever each character is, and the Vietnamese
+  // letters: fixed groups the interaction check leaves alone.
+  bool place_latin_cut(std::size_t i) {
+    const char32_t c = groups_.chars[i];
+    if (is_latin_basic(c)) {
+      put(i, std::string(kLatin), false);
+      return true;
+    }
+    if (c == kDong || is_vietnamese_letter(c)) {
+      put(i, "vietnamese", false);
+      return true;
+    }
+    return false;
+  }
+
   bool place_letter(std::size_t i) {
     const char32_t c = groups_.chars[i];
     const UScriptCode script = script_of(c);
@@ -112,14 +141,13 @@ class Grouping {
   void place_shared(std::size_t i) {
     const char32_t c = groups_.chars[i];
     const UBlockCode block = block_of(c);
-    if (block == UBLOCK_BASIC_LATIN || block == UBLOCK_LATIN_1_SUPPLEMENT ||
-        block == UBLOCK_COMBINING_DIACRITICAL_MARKS) {
-      // Every page in a Latin script needs them, and the space and no-break
-      // space the engine keeps everywhere are declared here. The combining
-      // accents follow Latin letters in decomposed text; fonts that leave
-      // their placement to the shaper's fallback move them beside any base
-      // at all (a CJK face beside its ideographs), which text never asks for.
-      put(i, std::string(kLatin), false);
+    if (block == UBLOCK_COMBINING_DIACRITICAL_MARKS) {
+      // The combining accents follow Latin letters in decomposed text; fonts
+      // that leave their placement to the shaper's fallback move them beside
+      // any base at all (a CJK face beside its ideographs), which text never
+      // asks for. The basic slice declares those the font attaches to its
+      // letters as well (cluster_cover.h).
+      put(i, std::string(kLatinExtended), false);
       return;
     }
     if (is_cjk_block(block)) {
@@ -141,9 +169,7 @@ class Grouping {
       if (size_of(label) > size_of(best)) best = label;
     }
     if (!only_to.empty()) groups_.only_to.emplace(i, std::move(only_to));
-    if (best.empty() && (block == UBLOCK_GENERAL_PUNCTUATION || block == UBLOCK_CURRENCY_SYMBOLS)) {
-      best = std::string(kLatin);
-    }
+    if (best.empty() && block == UBLOCK_CURRENCY_SYMBOLS) best = std::string(kLatinExtended);
     if (best.empty()) best = std::string(kSymbols);
     put(i, best, true);
   }
@@ -162,24 +188,26 @@ class Grouping {
   std::vector<std::size_t> sizes_;
 };
 
-// A face without Latin letters has no Latin slice for the space, the
-// no-break space and the ASCII punctuation: they go to its largest group.
+// A face without Latin letters has no Latin slices for the space, the
+// no-break space, the punctuation and the combining accents: they go to its
+// largest group.
 void fold_latin_without_letters(CharGroups& groups) {
-  auto latin = std::find(groups.labels.begin(), groups.labels.end(), kLatin);
-  if (latin == groups.labels.end()) return;
-  const auto latin_index = static_cast<std::uint16_t>(latin - groups.labels.begin());
-  std::vector<std::size_t> sizes(groups.labels.size(), 0);
-  bool letters = false;
-  for (std::size_t i = 0; i < groups.chars.size(); ++i) {
-    ++sizes[groups.group[i]];
-    letters |= groups.group[i] == latin_index && script_of(groups.chars[i]) == USCRIPT_LATIN;
+  std::vector<std::uint8_t> latin(groups.labels.size(), 0);
+  for (const std::string_view label : {kLatin, kLatinExtended, std::string_view("vietnamese")}) {
+    if (const auto index = groups.index_of(label)) latin[*index] = 1;
   }
-  if (letters) return;
-  sizes[latin_index] = 0;
+  std::vector<std::size_t> sizes(groups.labels.size(), 0);
+  for (std::size_t i = 0; i < groups.chars.size(); ++i) {
+    if (latin[groups.group[i]] && script_of(groups.chars[i]) == USCRIPT_LATIN) return;
+    ++sizes[groups.group[i]];
+  }
+  for (std::size_t g = 0; g < sizes.size(); ++g) {
+    if (latin[g]) sizes[g] = 0;
+  }
   const auto largest = static_cast<std::uint16_t>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
   if (sizes[largest] == 0) return;
   for (auto& g : groups.group) {
-    if (g == latin_index) g = largest;
+    if (latin[g]) g = largest;
   }
 }
 
@@ -209,6 +237,16 @@ MappedChars mapped_characters(const subset::SourceFont& source,
 UScriptCode script_of(char32_t c) {
   UErrorCode status = U_ZERO_ERROR;
   return uscript_getScript(static_cast<UChar32>(c), &status);
+}
+
+bool is_latin_basic(char32_t c) {
+  static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+      {0x0000, 0x00FF}, {0x0131, 0x0131}, {0x0152, 0x0153}, {0x02BB, 0x02BC}, {0x02C6, 0x02C6},
+      {0x02DA, 0x02DA}, {0x02DC, 0x02DC}, {0x2000, 0x206F}, {0x2074, 0x2074}, {0x20AC, 0x20AC},
+      {0x2122, 0x2122}, {0x2191, 0x2191}, {0x2193, 0x2193}, {0x2212, 0x2212}, {0x2215, 0x2215},
+      {0xFEFF, 0xFEFF}, {0xFFFD, 0xFFFD}};
+  return std::any_of(std::begin(kRanges), std::end(kRanges),
+                     [c](const auto& range) { return c >= range.first && c <= range.second; });
 }
 
 std::optional<std::size_t> MappedChars::index_of(char32_t c) const {

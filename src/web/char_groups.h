@@ -22,6 +22,7 @@
 namespace glyphkiln {
 
 inline constexpr std::string_view kLatin = "latin";
+inline constexpr std::string_view kLatinExtended = "latin-ext";
 inline constexpr std::string_view kSymbols = "symbols";
 // The frequency strategy's group of everything CJK (ideographs, kana,
 // Hangul, Bopomofo and the punctuation and forms of the CJK blocks), cut
@@ -69,6 +70,13 @@ struct CharGroups {
 CharGroups group_by_script(const MappedChars& mapped, bool cjk_together);
 
 UScriptCode script_of(char32_t c);
+
+// The web's common Latin cut, the basic slice "latin" whatever the font:
+// Basic Latin and Latin-1, the typographer's punctuation and spaces
+// (U+2000-206F), the euro, the trade mark, the minus and a few more that
+// English and Western European pages use. Pages in those languages load
+// that slice alone: it declares these characters and nothing else.
+bool is_latin_basic(char32_t c);
 inline UBlockCode block_of(char32_t c) { return ublock_getCode(static_cast<UChar32>(c)); }
 
 // Common, Inherited or Unknown: a script several scripts' text shares.

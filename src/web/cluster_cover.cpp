@@ -9,6 +9,8 @@
 #include <optional>
 #include <set>
 
+#include "emoji_cut.h"
+#include "emoji_sequences.h"
 #include "harfbuzz_holders.h"
 #include "plan_text.h"
 #include "slice_interactions.h"
@@ -126,6 +128,24 @@ class Cover {
     }
   }
 
+  // The basic Latin slice declares no combining marks (see add()); the
+  // extended slice, which owns them, declares the basic slice's letters as
+  // well, so that it draws a mark on any Latin letter (the j́ of Dutch, the
+  // m̀ of Yoruba). It comes before the basic slice among the rules: the
+  // browser tries the basic slice first and fetches the extended one only
+  // for a cluster the basic slice cannot draw.
+  void latin_bases() {
+    std::size_t basic = SIZE_MAX, extended = SIZE_MAX;
+    for (std::size_t s = 0; s < slices_.size(); ++s) {
+      if (slices_[s].label == kLatin) basic = s;
+      if (slices_[s].label == kLatinExtended) extended = s;
+    }
+    if (basic == SIZE_MAX || extended == SIZE_MAX) return;
+    for (std::size_t letter : letters_[basic].letters) {
+      if (script_of(mapped_.chars[letter]) == USCRIPT_LATIN) add(extended, mapped_.chars[letter]);
+    }
+  }
+
   std::vector<std::string> finish() {
     std::map<char32_t, std::vector<std::string>> sharers;
     for (std::size_t s = 0; s < slices_.size(); ++s) {
@@ -161,8 +181,13 @@ class Cover {
     const auto index = index_of(c);
     return index ? home_[*index] : SIZE_MAX;
   }
+  // The basic Latin slice declares its cut and nothing else: combining
+  // marks would double its layout data, and text in its languages is
+  // written precomposed. A browser composes a letter and its mark where a
+  // slice declares the composed letter (c and U+030C to the č of
+  // latin-ext); a cluster with no such letter goes to another font.
   void add(std::size_t s, char32_t c) {
-    if (home_of(c) != s) added_[s].insert(c);
+    if (home_of(c) != s && !(slices_[s].label == kLatin && !is_latin_basic(c))) added_[s].insert(c);
   }
 
   // The slices whose letters the font's lookups put beside mark `m`,
@@ -250,11 +275,19 @@ bool joins_cluster(char32_t c) {
   return is_mark(c) && has_no_script(script_of(c));
 }
 
+bool may_share(std::string_view label, char32_t c) {
+  if (joins_cluster(c) || c == kDottedCircle) return true;
+  // An emoji slice declares the components of the sequences it holds.
+  if (label.rfind(kEmojiPrefix, 0) == 0 && is_emoji_part(c)) return true;
+  return label == kLatinExtended && is_latin_basic(c) && script_of(c) == USCRIPT_LATIN;
+}
+
 std::vector<std::string> cover_clusters(hb_face_t* face, SliceShaper& shaper, const MappedChars& mapped,
                                         std::vector<PlannedSlice>& slices) {
   Cover cover(face, shaper, mapped, slices);
   cover.dotted_circle();
   cover.joiners_and_marks();
+  cover.latin_bases();
   return cover.finish();
 }
 

@@ -12,7 +12,9 @@
 // So a slice declares, beside its own characters, those that join their
 // clusters: the marks the font attaches to its letters (or that Unicode
 // says its script uses), the joiners of the scripts that join, and the
-// dotted circle its script's shaper inserts for a broken cluster.
+// dotted circle its script's shaper inserts for a broken cluster. The basic
+// Latin slice declares its cut alone; the extended Latin slice, which owns
+// the combining accents, declares the basic slice's letters too.
 //
 // Chromium on Linux hints web fonts lightly, which for TrueType outlines is
 // FreeType's autohinter: it hints a glyph by the height zones of the
@@ -31,6 +33,7 @@
 #include <hb.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "char_groups.h"
@@ -49,5 +52,11 @@ std::vector<std::string> cover_clusters(hb_face_t* face, SliceShaper& shaper, co
 // non-joiner, a variation selector): such characters may be declared by
 // several slices without a page of plain text loading more than one.
 bool joins_cluster(char32_t c);
+
+// What a slice labelled so may declare beside its own characters: what
+// joins a cluster, the dotted circle, in the extended Latin slice the
+// basic Latin slice's letters, and in an emoji slice the parts of emoji
+// sequences (skin tones, ZWJ, ♀, the 💻 of 👩‍💻; see emoji_cut.h).
+bool may_share(std::string_view label, char32_t c);
 
 }  // namespace glyphkiln

@@ -12,6 +12,7 @@
 
 #include "ascii_transliteration.h"
 #include "data_size.h"
+#include "language_cover.h"
 
 namespace glyphkiln {
 namespace {
@@ -118,6 +119,18 @@ QString face_section(const KitFace& face) {
                 .arg(size_text(slice_bytes(slice)), style,
                      html_escaped(sample_text(slice.code_points, 48)));
   }
+  html += QStringLiteral("</table>\n");
+  if (face.languages.empty()) return html;
+  html += QStringLiteral(
+      "<p>Languages whose letters the kit draws whole (ICU's exemplar characters), by the slices "
+      "a page of them loads:</p>\n<table class=\"languages\">\n<tr><th>Slices</th><th>Languages</th></tr>\n");
+  for (const LanguageCover& cover : face.languages) {
+    QStringList slices, names;
+    for (const std::string& label : cover.slices) slices << QString::fromStdString(label);
+    for (const std::string& code : cover.languages) names << QString::fromStdString(language_name(code));
+    html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>\n")
+                .arg(html_escaped(slices.join(QStringLiteral(", "))), html_escaped(names.join(QStringLiteral(", "))));
+  }
   return html + QStringLiteral("</table>\n");
 }
 
@@ -155,6 +168,14 @@ QJsonArray given_up_array(const std::vector<GivenUpPairs>& given_up) {
   return array;
 }
 
+QJsonArray languages_array(const std::vector<LanguageCover>& languages) {
+  QJsonArray array;
+  for (const LanguageCover& cover : languages)
+    array.append(QJsonObject{{QStringLiteral("slices"), text_array(cover.slices)},
+                             {QStringLiteral("languages"), text_array(cover.languages)}});
+  return array;
+}
+
 QJsonObject slice_object(const KitSlice& slice) {
   QJsonArray files;
   for (const KitSliceFile& file : slice.files)
@@ -184,7 +205,8 @@ QJsonObject face_object(const KitFace& face) {
       {QStringLiteral("slices"), slices},
       {QStringLiteral("notes"), text_array(face.notes)},
       {QStringLiteral("warnings"), text_array(face.warnings)},
-      {QStringLiteral("given_up"), given_up_array(face.given_up)}};
+      {QStringLiteral("given_up"), given_up_array(face.given_up)},
+      {QStringLiteral("languages"), languages_array(face.languages)}};
 }
 
 }  // namespace

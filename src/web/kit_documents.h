@@ -39,6 +39,7 @@ struct KitFace {
   std::vector<std::string> notes;
   std::vector<std::string> warnings;
   std::vector<GivenUpPairs> given_up;
+  std::vector<LanguageCover> languages;  // drawn whole, by the slices a page loads
 };
 
 struct KitContents {

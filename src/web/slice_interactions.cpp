@@ -150,8 +150,8 @@ char32_t unmapped_separator(hb_face_t* face) {
 
 
 // Up to kPartnersPerGroup of each group's partners, spread over the group,
-// group by group; up to kLatinPartners of Latin basic, which decides most
-// cases (a symbol kerns with a few capitals among a hundred letters).
+// group by group; up to kLatinPartners of Latin extended, which decides
+// most cases (a symbol kerns with a few capitals among hundreds of letters).
 std::vector<std::vector<std::size_t>> sample_partners(const CharGroups& groups,
                                                       std::vector<std::size_t> partners) {
   std::sort(partners.begin(), partners.end());
@@ -160,7 +160,7 @@ std::vector<std::vector<std::size_t>> sample_partners(const CharGroups& groups,
   for (std::size_t p : partners) by_group[groups.group[p]].push_back(p);
   for (std::size_t g = 0; g < by_group.size(); ++g) {
     std::vector<std::size_t>& members = by_group[g];
-    const std::size_t cap = groups.labels[g] == "latin" ? kLatinPartners : kPartnersPerGroup;
+    const std::size_t cap = groups.labels[g] == kLatinExtended ? kLatinPartners : kPartnersPerGroup;
     members = spread_sample(members, cap);
   }
   return by_group;
@@ -216,31 +216,26 @@ std::vector<std::vector<std::size_t>> partners_of_movable(hb_face_t* face, const
 // with a fair share of that group's characters (marks attach to the letters
 // of every script; a guillemet kerns with Latin and Cyrillic letters alike),
 // and goes to another only where it has clearly more partners (at least
-// two, and twice the score of its own group). Latin basic counts double:
-// it is the slice nearly every page loads, and a symbol that kerns with
-// Latin capitals as well as with their accented forms (™ beside
-// "ẠẢẤ...") is written after Latin words first.
+// two, and twice the score of its own group). Never to the basic Latin
+// slice, a fixed cut (is_latin_basic).
 std::uint16_t best_group(PairTester& tester, const CharGroups& groups, std::size_t x,
                          std::vector<std::size_t> partners) {
   const std::uint16_t own = groups.group[x];
   const std::vector<std::vector<std::size_t>> samples = sample_partners(groups, std::move(partners));
   const std::size_t own_count = tester.count_interacting(x, samples[own]);
   if (own_count * 4 >= samples[own].size() && own_count > 0) return own;
-  const auto latin = std::find(groups.labels.begin(), groups.labels.end(), "latin");
-  const auto weight = [&](std::size_t g) -> std::size_t {
-    return latin - groups.labels.begin() == static_cast<std::ptrdiff_t>(g) ? 2 : 1;
-  };
   const auto only = groups.only_to.find(x);
   std::vector<std::size_t> scores(samples.size(), 0);
   for (std::size_t g = 0; g < samples.size(); ++g) {
-    const bool allowed = only == groups.only_to.end() ||
-                         std::find(only->second.begin(), only->second.end(), g) != only->second.end();
+    const bool allowed = groups.labels[g] != kLatin &&
+                         (only == groups.only_to.end() ||
+                          std::find(only->second.begin(), only->second.end(), g) != only->second.end());
     if (g == own || !allowed || samples[g].empty()) continue;
     const std::size_t count = tester.count_interacting(x, samples[g]);
-    if (count >= 2) scores[g] = count * weight(g);
+    if (count >= 2) scores[g] = count;
   }
   const auto best = static_cast<std::uint16_t>(std::max_element(scores.begin(), scores.end()) - scores.begin());
-  return scores[best] > 2 * own_count * weight(own) ? best : own;
+  return scores[best] > 2 * own_count ? best : own;
 }
 
 // --- letters of one script in several groups ----------------------------------------
@@ -350,8 +345,11 @@ std::vector<std::string> settle_interactions(hb_face_t* face, SliceShaper& shape
 
 void merge_related_letter_groups(hb_face_t* face, SliceShaper& shaper, CharGroups& groups,
                                  std::vector<std::string>& notes) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kRelated{{
-      {"latin", "latin-ext"}, {"latin", "vietnamese"}, {"latin-ext", "vietnamese"},
+  // Latin is cut as the web cuts it, whatever the font kerns across the
+  // cut: the basic slice of English and Western European pages stays small,
+  // and what that gives up is reported (crossing_pairs.h), or kept by
+  // strict slicing.
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kRelated{{
       {"cyrillic", "cyrillic-ext"}, {"greek", "greek-ext"}}};
   // Enough letters to meet a font's kerning classes (capitals and the round
   // and diagonal lower-case letters) while a plan stays a matter of

@@ -63,9 +63,10 @@ std::vector<std::string> settle_interactions(hb_face_t* face, SliceShaper& shape
                                              CharGroups& groups, InteractionStats* stats = nullptr);
 
 // Real text puts the letters of one script's groups side by side inside
-// words ("Dvořák" holds Latin and Latin extended letters, Vietnamese words
-// hold both as well), and a browser shapes each slice's run on its own: when
-// the font kerns or joins letters across two such groups, they become one.
+// words (Cyrillic and Cyrillic extended in Ukrainian and Serbian), and a
+// browser shapes each slice's run on its own: when the font kerns or joins
+// letters across two such groups, they become one. Latin's groups stay
+// apart: they are cut as the web cuts them.
 // Letters of different scripts meet only across a space or punctuation,
 // which settle_interactions places. Adds a note for each merge.
 void merge_related_letter_groups(hb_face_t* face, SliceShaper& shaper, CharGroups& groups,

@@ -15,6 +15,7 @@
 #include "emoji_sequences.h"
 #include "frequency_cut.h"
 #include "han_frequency.h"
+#include "language_cover.h"
 #include "plan_text.h"
 #include "size_model.h"
 #include "slice_interactions.h"
@@ -31,10 +32,13 @@ namespace {
 // slices declare (the stress mark U+0301 of Russian, which has no
 // precomposed letters) is thus fetched with every slice after the one that
 // draws it: the slices of the scripts that need such marks most come last,
-// each base slice after its extension. Latin text is written precomposed.
+// each base slice after its extension. The basic Latin slice comes after
+// the extended one, which declares its letters as well (cluster_cover.h),
+// and after the Vietnamese one, whose precomposed letters draw Vietnamese
+// written with combining tone marks.
 std::vector<PlannedSlice> script_slices(const CharGroups& groups, std::string_view skip) {
   static constexpr std::array<std::string_view, 8> kOrder{
-      "latin", "latin-ext", "vietnamese", "", "greek-ext", "greek", "cyrillic-ext", "cyrillic"};
+      "latin-ext", "vietnamese", "latin", "", "greek-ext", "greek", "cyrillic-ext", "cyrillic"};
   const auto others = std::find(kOrder.begin(), kOrder.end(), "");
   std::vector<PlannedSlice> by_group(groups.labels.size());
   for (std::size_t i = 0; i < groups.chars.size(); ++i) by_group[groups.group[i]].code_points += groups.chars[i];
@@ -64,17 +68,27 @@ std::size_t face_bytes(const subset::SourceFont& source) {
 
 bool has_math(const subset::SourceFont& source) { return source.directory.has(tag("MATH")); }
 
+// A math symbol or a letter of the mathematical alphabets.
+bool is_math_character(char32_t c) {
+  return u_charType(static_cast<UChar32>(c)) == U_MATH_SYMBOL || (c >= 0x1D400 && c <= 0x1D7FF);
+}
+
 Slicing choose_slicing(const subset::SourceFont& source, const MappedChars& mapped) {
-  // MathML takes a formula's constants and stretchy operators from the one
-  // face that draws its first operator: radicals and large operators of
-  // another slice come out wrong.
-  if (has_math(source)) return Slicing::None;
-  std::size_t ideographs = 0, private_use = 0;
+  std::size_t ideographs = 0, private_use = 0, math = 0;
   for (char32_t c : mapped.chars) {
     const UScriptCode script = script_of(c);
     ideographs += script == USCRIPT_HAN || (c >= 0xAC00 && c <= 0xD7A3);
     private_use += u_charType(static_cast<UChar32>(c)) == U_PRIVATE_USE_CHAR;
+    math += is_math_character(c);
   }
+  // MathML takes a formula's constants and stretchy operators from the one
+  // face that draws its first operator: radicals and large operators of
+  // another slice come out wrong. A font made for formulas stays whole
+  // (over half of STIX Math and DejaVu Math TeX Gyre is math symbols and
+  // alphabets); a text font that also has a MATH table (a tenth of DejaVu
+  // Sans, 6% of Linux Libertine) serves prose first, and is sliced with a
+  // warning.
+  if (has_math(source) && math * 3 >= mapped.chars.size()) return Slicing::None;
   // A thousand ideographs are more than any one page uses; below 300
   // characters, or mostly icons in the private use area, slices would save a
   // page little and cost it requests.
@@ -85,7 +99,8 @@ Slicing choose_slicing(const subset::SourceFont& source, const MappedChars& mapp
 
 // Strict slicing: merges the two slices of each pair of `given_up` (of the
 // first `mergeable` slices: those cut by frequency stay as cut), the later
-// into the earlier, which keeps its label. Returns how many slices went.
+// into the earlier, which keeps its label (or takes "latin"). Returns how
+// many slices went.
 std::size_t merge_given_up(std::vector<PlannedSlice>& slices, std::size_t mergeable,
                     const std::vector<GivenUpPairs>& given_up, std::vector<std::string>& notes) {
   const auto index_of = [&](const std::string& label) {
@@ -105,6 +120,9 @@ std::size_t merge_given_up(std::vector<PlannedSlice>& slices, std::size_t mergea
     if (a == SIZE_MAX || b == SIZE_MAX || root(a) == root(b)) continue;
     const std::size_t keep = std::min(root(a), root(b)), gone = std::max(root(a), root(b));
     into[gone] = keep;
+    // The basic Latin slice's rule follows the extended one's; merged, they
+    // are the slice every Latin page loads, and keep its name.
+    if (slices[gone].label == kLatin) std::swap(slices[keep].label, slices[gone].label);
     notes.push_back("'" + slices[gone].label + "' joins '" + slices[keep].label +
                     "' (strict): the font sets " + given_up_text(pairs));
     ++merged;
@@ -198,6 +216,7 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
     std::sort(slice.code_points.begin(), slice.code_points.end());
     if (slice.estimated_bytes == 0) slice.estimated_bytes = estimate(model, slice.code_points, mapped);
   }
+  plan.languages = cover_languages(plan.slices);
   return plan;
 }
 

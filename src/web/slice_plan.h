@@ -80,6 +80,13 @@ struct GivenUpPairs {
   std::vector<std::u32string> examples;  // up to three, as text ("ю)")
 };
 
+// Languages whose letters a plan's slices draw whole, and the slices a page
+// of those letters loads, in the order of the kit's rules.
+struct LanguageCover {
+  std::vector<std::string> slices;     // labels
+  std::vector<std::string> languages;  // ICU's codes ("cs", "pl"), ascending
+};
+
 struct SlicePlan {
   Slicing slicing = Slicing::None;  // what Auto chose, or what was asked for
   std::vector<PlannedSlice> slices;
@@ -94,6 +101,8 @@ struct SlicePlan {
   // What the cut gives up, by pair of slices; when strict, only what no
   // merge could keep (pairs with a slice cut by frequency).
   std::vector<GivenUpPairs> given_up;
+  // The languages the slices draw whole, fewest slices first.
+  std::vector<LanguageCover> languages;
 };
 
 // "12 pairs of latin-ext letters and latin characters (Ťo, ř., ...)".

@@ -126,7 +126,7 @@ MadeSlice make_slice(const LoadedFace& face, SliceJob job, bool woff) {
   const PlannedSlice& planned = face.plan.slices[job.slice];
   std::u32string characters = planned.code_points + planned.hinting;
   std::sort(characters.begin(), characters.end());
-  auto subset = subset::make_subset(*face.source, characters);
+  auto subset = subset::make_web_subset(*face.source, characters);
   if (!subset) return failed(subset.reason());
   if (Status checked = subset::verify_subset(*face.source, subset->file, characters); !checked)
     return failed(checked.reason());
@@ -393,6 +393,7 @@ KitContents contents_of(const std::vector<LoadedFace>& faces, const QString& fam
     kit_face.notes = face.plan.notes;
     kit_face.warnings = face.plan.warnings;
     kit_face.given_up = face.plan.given_up;
+    kit_face.languages = face.plan.languages;
     for (const PlannedSlice& planned : face.plan.slices)
       kit_face.slices.push_back(
           {planned.label, declared_code_points(planned.code_points, face.descriptors.symbol), planned.hinting,
