@@ -4,7 +4,7 @@
 // FONT=SLICING defaults to the Noto Sans CJK SC face and
 // DroidSansFallbackFull in $BENCHFONTS (default /tmp/benchfonts, made by
 // bench/peers/prepare_fonts.py) by frequency, then Open Sans, DejaVu Sans,
-// Noto Sans, Lato and Linux Libertine O by auto.
+// Noto Sans, Lato, Linux Libertine O and Noto Color Emoji by auto.
 //
 // Each round runs glyphkiln-kit (PROGRAM; default: the one built beside
 // glyphkiln-subset) into an empty folder, then woff2_compress on a link to
@@ -20,6 +20,10 @@
 // (the first ~3,000 characters of the GPL in base-files) loads, beside the
 // web's English cut of the same font made by hb-subset (every layout
 // feature) and woff2_compress, and beside what the strict kit loads for it.
+// For a colour emoji font (Noto Color Emoji, sliced by use) the page is 20
+// everyday emoji instead: faces, hearts, hands and people's gestures, two
+// with a skin tone and one with a gender; the goal is that it loads at most
+// 15% of the whole font's WOFF2.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +64,10 @@ const qsizetype kEnglishCharacters = 3000;
 const char kEnglishCut[] =
     "U+0000-00FF,U+0131,U+0152-0153,U+02BB-02BC,U+02C6,U+02DA,U+02DC,U+2000-206F,U+2074,"
     "U+20AC,U+2122,U+2191,U+2193,U+2212,U+2215,U+FEFF,U+FFFD";
+const char kEmojiFont[] = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+// Twenty emoji of the kind that fill everyday messages.
+const char32_t kEmojiPage[] =
+    U"😂 🤣 😍 😊 😭 🥰 😘 😅 🥺 🤔 ❤️ 💕 💔 👍 🙏 👏🏽 👌 🤦🏽 🤷 🙋‍♀️";
 const qsizetype kProseCharacters = 1000;
 
 std::string bench_fonts() {
@@ -128,6 +136,7 @@ struct KitFigures {
   qint64 bytes = 0;  // every WOFF2 slice
   qsizetype page_slices = 0;
   qint64 page_bytes = 0;  // the WOFF2 slices the prose touches
+  bool emoji = false;     // sliced by use as an emoji font
 };
 
 // What a page of `page` loads is asked of the kit's own model of Chromium
@@ -145,6 +154,7 @@ KitFigures kit_figures(const QString& folder, const std::u32string& page) {
     std::vector<std::u32string> declared;
     std::vector<qint64> bytes;
     for (const QJsonValue slice : face[QStringLiteral("slices")].toArray()) {
+      figures.emoji |= slice[QStringLiteral("label")].toString().startsWith(QLatin1String("emoji-"));
       bytes.push_back(0);
       for (const QJsonValue f : slice[QStringLiteral("files")].toArray())
         if (f[QStringLiteral("path")].toString().endsWith(QLatin1String(".woff2")))
@@ -294,7 +304,8 @@ void bench_case(const Case& c, const Options& options, const std::u32string& pag
   const double kit_seconds = bench::median(seconds_of(kit_runs));
   const double peer_seconds = bench::median(seconds_of(peer_runs));
   const qint64 whole = QFileInfo(peer + QStringLiteral("/in.woff2")).size();
-  const KitFigures kit = kit_figures(out, page);
+  KitFigures kit = kit_figures(out, page);
+  if (kit.emoji) kit = kit_figures(out, kEmojiPage);
 
   std::string extra =
       field("cpu_seconds", bench::median(seconds_of(kit_runs, &ChildRun::cpu_seconds)));
@@ -308,16 +319,23 @@ void bench_case(const Case& c, const Options& options, const std::u32string& pag
   extra += field("woff2_bytes", whole);
   extra += field("bytes_ratio",
                  whole > 0 ? static_cast<double>(kit.bytes) / static_cast<double>(whole) : 0);
-  if (c.slicing == "frequency") {
-    extra += field("page_characters",  // distinct
-                   static_cast<qint64>(QSet<char32_t>(page.begin(), page.end()).size()));
+  if (c.slicing == "frequency" || kit.emoji) {
+    if (kit.emoji)
+      extra += field("page_emoji", static_cast<qint64>(std::ranges::count_if(
+                                       glyphkiln::text_clusters(kEmojiPage),
+                                       [](const std::u32string& cluster) { return cluster != U" "; })));
+    else
+      extra += field("page_characters",  // distinct
+                     static_cast<qint64>(QSet<char32_t>(page.begin(), page.end()).size()));
     extra += field("page_slices", static_cast<qint64>(kit.page_slices));
     extra += field("page_bytes", kit.page_bytes);
     extra +=
         field("page_fraction",
               whole > 0 ? static_cast<double>(kit.page_bytes) / static_cast<double>(whole) : 0);
   }
-  if (c.slicing == "script" || c.slicing == "auto") extra += english_fields(c, options, out, scratch);
+  // An emoji font draws no English page.
+  if ((c.slicing == "script" || c.slicing == "auto") && !kit.emoji)
+    extra += english_fields(c, options, out, scratch);
   if (options.slice_size > 0) extra += field("slice_size", static_cast<qint64>(options.slice_size));
   extra += ", \"slicing\": \"" + c.slicing + "\", \"runs\": " + std::to_string(options.runs);
   if (!all_ok(kit_runs)) {
@@ -360,7 +378,8 @@ Options parse(int argc, char** argv) {
                      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "auto"},
                      {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "auto"},
                      {"/usr/share/fonts/truetype/lato/Lato-Regular.ttf", "auto"},
-                     {"/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf", "auto"}};
+                     {"/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf", "auto"},
+                     {kEmojiFont, "auto"}};
   return options;
 }
 

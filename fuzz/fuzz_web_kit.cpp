@@ -3,7 +3,8 @@
 // every kind, strict or not (cmap, glyph data lengths, layout lookups). The
 // plan's promise is checked too: each slice sorted, every code point the
 // own of at most one slice, and only what joins a cluster (or the dotted
-// circle) declared by a second one.
+// circle, or in an emoji slice a part of an emoji sequence) declared by a
+// second one.
 #include <algorithm>
 #include <set>
 

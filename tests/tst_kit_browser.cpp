@@ -55,6 +55,8 @@ constexpr int kNotoSansCjkSc = 2;  // the face of the collection named "Noto San
 constexpr int kNotoSansCjkJp = 0;  // "Noto Sans CJK JP"
 constexpr DebianFont kNotoDevanagari{
     "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf", "fonts-noto-core"};
+constexpr DebianFont kNotoColorEmoji{"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf",
+                                      "fonts-noto-color-emoji"};
 constexpr DebianFont kStixMath{"/usr/share/fonts/opentype/stix-word/STIXMath-Regular.otf",
                                "fonts-stix"};
 // Variable (wght 100-900, slnt -10-0); the pages set it at its default
@@ -337,28 +339,35 @@ std::optional<QByteArray> encoded(const QString& html, const QString& encoding) 
 }
 
 // kit.html with the kit's CSS; whole.html with one rule for the whole font,
-// with `descriptors` (the font's own, as the test knows them) in that rule.
+// with `descriptors` (the font's own, as the test knows them) in that rule,
+// or, given `whole_css`, with that style sheet (of a kit in one file).
 QString write_pages(const QString& folder, const QString& font, int face, const QString& kit_css,
                     const QString& lang, int font_px, const QStringList& lines,
-                    const PageFont& page_font = {}, const QString& descriptors = {}) {
-  const Run reference = run_program(kPython,
-                            {kReference, font, QString::number(std::max(face, 0)),
-                             folder + QStringLiteral("/whole-font")},
-                            120'000);
-  if (reference.exit_code != 0) return QString::fromUtf8(reference.err);
-  // In UTF-8, which @charset makes it whatever the page's encoding.
-  const QString whole_css = QStringLiteral(
-                                "@charset \"UTF-8\";\n@font-face { font-family: \"%1\"; "
-                                "src: url(\"whole-font\"); font-display: block; %2}\n")
-                                .arg(page_font.family, descriptors);
+                    const PageFont& page_font = {}, const QString& descriptors = {},
+                    const QString& whole_css = {}) {
+  if (whole_css.isEmpty()) {
+    const Run reference = run_program(kPython,
+                                      {kReference, font, QString::number(std::max(face, 0)),
+                                       folder + QStringLiteral("/whole-font")},
+                                      120'000);
+    if (reference.exit_code != 0) return QString::fromUtf8(reference.err);
+    // In UTF-8, which @charset makes it whatever the page's encoding.
+    const QString rule = QStringLiteral(
+                             "@charset \"UTF-8\";\n@font-face { font-family: \"%1\"; "
+                             "src: url(\"whole-font\"); font-display: block; %2}\n")
+                             .arg(page_font.family, descriptors);
+    if (!write_file(folder + QStringLiteral("/whole.css"), rule.toUtf8()))
+      return QStringLiteral("cannot write the pages into ") + folder;
+  }
   const auto kit_page =
       encoded(page_html(kit_css, lang, font_px, lines, page_font), page_font.encoding);
-  const auto whole_page = encoded(
-      page_html(QStringLiteral("whole.css"), lang, font_px, lines, page_font), page_font.encoding);
+  const auto whole_page =
+      encoded(page_html(whole_css.isEmpty() ? QStringLiteral("whole.css") : whole_css, lang, font_px,
+                        lines, page_font),
+              page_font.encoding);
   if (!kit_page || !whole_page)
     return QStringLiteral("the page cannot be written in ") + page_font.encoding;
-  const bool written = write_file(folder + QStringLiteral("/whole.css"), whole_css.toUtf8()) &&
-                       write_file(folder + QStringLiteral("/kit.html"), *kit_page) &&
+  const bool written = write_file(folder + QStringLiteral("/kit.html"), *kit_page) &&
                        write_file(folder + QStringLiteral("/whole.html"), *whole_page);
   return written ? QString() : QStringLiteral("cannot write the pages into ") + folder;
 }
@@ -381,6 +390,7 @@ struct Needed {
   std::vector<bool> slices;
   QStringList labels;  // in the manifest's order
   QStringList files;
+  QStringList unserved;  // clusters no slice declares whole, but white space
 };
 
 Needed needed_by(const Kit& kit, const std::u32string& text) {
@@ -398,6 +408,10 @@ Needed needed_by(const Kit& kit, const std::u32string& text) {
     const std::vector<std::u32string_view> views(declared.begin(), declared.end());
     const glyphkiln::PageSlices page = glyphkiln::page_slices(views, text);
     for (std::size_t k = 0; k < page.loaded.size(); ++k) needed.slices[first + k] = page.loaded[k];
+    for (const std::u32string& cluster : page.unserved) {
+      const QString shown = QString::fromUcs4(cluster.data(), static_cast<qsizetype>(cluster.size()));
+      if (!shown.trimmed().isEmpty()) needed.unserved << shown;
+    }
     first = end;
   }
   for (std::size_t i = 0; i < kit.slices.size(); ++i) {
@@ -461,6 +475,7 @@ class TestKitBrowser : public QObject {
   void kit_page_looks_and_loads_as_whole_font_data();
   void kit_page_looks_and_loads_as_whole_font();
   void page_picks_its_slices_of_a_whole_cjk_face();
+  void emoji_page_picks_its_slices_by_use();
   void default_kit_names_the_pairs_it_gives_up();
   void css_is_read_as_meant_data();
   void css_is_read_as_meant();
@@ -468,9 +483,14 @@ class TestKitBrowser : public QObject {
   void cleanupTestCase();
 
  private:
+  // How the page the kit's page is compared with gets its font.
+  enum class Reference {
+    Source,     // the source font (through browser_reference.py)
+    OwnSubset,  // the kit's one-file subset of the font, --slicing=none
+  };
   void check_kit_page(const QString& font, int face, const QStringList& kit_arguments,
                       const QString& lang, int font_px, const QStringList& lines,
-                      const QStringList& fetched = {});
+                      const QStringList& fetched = {}, Reference reference = Reference::Source);
 
   QTemporaryDir dir_;
   QString folder_;  // the current row's kit, pages and screenshots
@@ -479,7 +499,7 @@ class TestKitBrowser : public QObject {
 
 void TestKitBrowser::initTestCase() {
   QVERIFY(dir_.isValid());
-  REQUIRE_DEBIAN_FONTS(kOpenSans, kDejaVuSans, kNotoCjk, kNotoDevanagari, kStixMath, kInter);
+  REQUIRE_DEBIAN_FONTS(kOpenSans, kDejaVuSans, kNotoCjk, kNotoDevanagari, kStixMath, kInter, kNotoColorEmoji);
   QVERIFY2(QFile::exists(kChromium), "chromium is missing: run scripts/install-deps");
   QVERIFY2(QFile::exists(kKitTool), qPrintable(kKitTool + " is not built"));
 }
@@ -666,6 +686,39 @@ void TestKitBrowser::page_picks_its_slices_of_a_whole_cjk_face() {
                  QStringLiteral("zh-CN"), 24, chinese_prose());
 }
 
+// Noto Color Emoji, sliced by use (some 80 slices of colour bitmaps): a page
+// of every twelfth of Unicode's fully-qualified emoji, some 300 from every
+// group (faces, skin tones, ZWJ families and professions, flags, a keycap),
+// looks as with the kit's own one-file subset of the font, and fetches
+// exactly the slices page_slices names. The source itself is not the
+// reference: it is the font the system draws emoji with anyway.
+void TestKitBrowser::emoji_page_picks_its_slices_by_use() {
+  QFile data(QStringLiteral("/usr/share/unicode/emoji/emoji-test.txt"));
+  QVERIFY2(data.open(QIODevice::ReadOnly), "emoji-test.txt is missing: run scripts/install-deps");
+  QString sample;
+  int fully_qualified = 0;
+  for (const QByteArray& line : data.readAll().split('\n')) {
+    if (line.startsWith('#') || !line.contains("; fully-qualified") || fully_qualified++ % 12 != 0) continue;
+    for (const QByteArray& hex : line.left(line.indexOf(';')).simplified().split(' ')) {
+      const char32_t c = hex.toUInt(nullptr, 16);
+      sample += QString::fromUcs4(&c, 1);
+    }
+  }
+  // 36 emoji a line, about 720 pixels wide at 16 pixels: nine lines fit
+  // the browser's window.
+  QStringList lines;
+  const QList<uint> ucs4 = sample.toUcs4();
+  const std::vector<std::u32string> clusters =
+      glyphkiln::text_clusters(std::u32string(ucs4.begin(), ucs4.end()));
+  QVERIFY(clusters.size() > 250);
+  for (std::size_t k = 0; k < clusters.size(); ++k) {
+    if (k % 36 == 0) lines << QString();
+    lines.back() += QString::fromUcs4(clusters[k].data(), static_cast<qsizetype>(clusters[k].size()));
+  }
+  check_kit_page(kNotoColorEmoji.path(), -1, {QStringLiteral("--slicing=auto")}, QStringLiteral("en"), 16,
+                 lines, {}, Reference::OwnSubset);
+}
+
 // Without --strict the kit slices by script and says what that costs: its
 // summary and its manifest name the pairs of cyrillic letters and latin
 // characters that the font kerns and no slice holds together. The strict
@@ -846,7 +899,7 @@ void TestKitBrowser::css_is_read_as_meant() {
 // download, in the manifest's order: what page_slices says must be that.
 void TestKitBrowser::check_kit_page(const QString& font, int face, const QStringList& kit_arguments,
                                     const QString& lang, int font_px, const QStringList& lines,
-                                    const QStringList& fetched) {
+                                    const QStringList& fetched, Reference reference) {
   // The kit and the reference font, side by side in one served folder.
   static int row = 0;
   const QString folder = folder_ = dir_.filePath(QStringLiteral("row%1").arg(++row));
@@ -854,9 +907,24 @@ void TestKitBrowser::check_kit_page(const QString& font, int face, const QString
   QVERIFY2(made.isEmpty(), qPrintable(made));
   const std::optional<Kit> kit = read_manifest(folder);
   QVERIFY2(kit && !kit->slices.empty(), "the kit has no manifest, or one with no slices");
-  const QString written = write_pages(folder, font, face, kit->css, lang, font_px, lines);
+  QString whole_css;
+  if (reference == Reference::OwnSubset) {
+    const QString whole = folder + QStringLiteral("/whole");
+    const QString whole_made = make_kit(whole, font, face, {QStringLiteral("--slicing=none")});
+    QVERIFY2(whole_made.isEmpty(), qPrintable(whole_made));
+    const std::optional<Kit> whole_kit = read_manifest(whole);
+    QVERIFY2(whole_kit && whole_kit->slices.size() == 1, "the one-file kit has not one slice");
+    whole_css = QStringLiteral("whole/") + whole_kit->css;
+  }
+  const QString written = write_pages(folder, font, face, kit->css, lang, font_px, lines, {}, {}, whole_css);
   QVERIFY2(written.isEmpty(), qPrintable(written));
   const Needed needed = needed_by(*kit, page_text(lines));
+  // The reference's font is the same as the one the system falls back to
+  // for what no slice declares (Noto Color Emoji): the pixels cannot show
+  // such a cluster, so the kit's own model must find a slice for each.
+  if (reference == Reference::OwnSubset)
+    QVERIFY2(needed.unserved.isEmpty(), qPrintable(QStringLiteral("no slice declares ") +
+                                                   needed.unserved.join(QStringLiteral(", "))));
   if (!fetched.isEmpty()) QCOMPARE(needed.labels, fetched);
   QVERIFY2(
       kit->slices.size() == 1 || std::count(needed.slices.begin(), needed.slices.end(), false) > 0,

@@ -11,8 +11,12 @@
 #include <memory>
 #include <set>
 
+#include <hb-ot.h>
+
 #include "cluster_cover.h"
 #include "container.h"
+#include "emoji_cut.h"
+#include "emoji_sequences.h"
 #include "debian_fonts.h"
 #include "font_builder.h"
 #include "language_cover.h"
@@ -26,6 +30,7 @@ namespace {
 
 const QString kOpenSans = QStringLiteral("/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf");
 const QString kNotoCjk = QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+const QString kNotoEmoji = QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
 // Faces of the Noto Sans CJK collection.
 constexpr std::uint32_t kJapanese = 0, kKorean = 1, kSimplified = 2, kTraditional = 3;
 
@@ -194,6 +199,110 @@ test::FontSpec many_symbols_on_few_glyphs(std::uint32_t count) {
   return spec;
 }
 
+
+// The fully-qualified emoji of Debian's emoji-test.txt, read here apart
+// from the planner's own copy of the data.
+std::vector<std::u32string> emoji_test_sequences() {
+  QFile file(QStringLiteral("/usr/share/unicode/emoji/emoji-test.txt"));
+  std::vector<std::u32string> sequences;
+  if (!file.open(QIODevice::ReadOnly)) return sequences;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    if (line.startsWith('#') || !line.contains("; fully-qualified")) continue;
+    std::u32string sequence;
+    for (const QByteArray& hex : line.left(line.indexOf(';')).simplified().split(' '))
+      sequence += static_cast<char32_t>(hex.toUInt(nullptr, 16));
+    sequences.push_back(sequence);
+  }
+  return sequences;
+}
+
+// Every ligature of the font's GSUB whose components the cmap maps, as
+// fontTools reads them: the sequences of the font newer than the data too.
+std::vector<std::u32string> font_ligature_sequences(const QString& font) {
+  static const char* const kScript = R"(
+import sys
+from fontTools.ttLib import TTFont
+font = TTFont(sys.argv[1])
+char = {}
+for c, name in sorted(font.getBestCmap().items()):
+    char.setdefault(name, c)
+for lookup in font["GSUB"].table.LookupList.Lookup:
+    for sub in lookup.SubTable:
+        sub = getattr(sub, "ExtSubTable", sub)
+        for first, ligatures in getattr(sub, "ligatures", {}).items():
+            for ligature in ligatures:
+                names = [first] + ligature.Component
+                if all(n in char for n in names):
+                    print(" ".join("%X" % char[n] for n in names))
+)";
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kScript), font});
+  std::vector<std::u32string> sequences;
+  if (!python.waitForFinished(120'000) || python.exitCode() != 0) return sequences;
+  for (const QByteArray& line : python.readAllStandardOutput().split('\n')) {
+    if (line.isEmpty()) continue;
+    std::u32string sequence;
+    for (const QByteArray& hex : line.split(' ')) sequence += static_cast<char32_t>(hex.toUInt(nullptr, 16));
+    sequences.push_back(sequence);
+  }
+  return sequences;
+}
+
+// The glyphs HarfBuzz sets `text` with.
+std::vector<hb_codepoint_t> shaped(hb_font_t* font, std::u32string_view text) {
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()),
+                      0, -1);
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(font, buffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  std::vector<hb_codepoint_t> glyphs;
+  for (unsigned i = 0; i < count; ++i) glyphs.push_back(infos[i].codepoint);
+  hb_buffer_destroy(buffer);
+  return glyphs;
+}
+
+// As Chromium's HarfBuzz callbacks answer for a face of a unicode-range: no
+// glyph for a character the range does not declare (`declared`, ascending).
+hb_bool_t declared_glyph(hb_font_t* font, void* declared, hb_codepoint_t unicode, hb_codepoint_t* glyph,
+                         void*) {
+  const auto* chars = static_cast<const std::u32string*>(declared);
+  return std::binary_search(chars->begin(), chars->end(), static_cast<char32_t>(unicode)) &&
+         hb_font_get_nominal_glyph(hb_font_get_parent(font), unicode, glyph);
+}
+
+hb_font_t* font_of_range(hb_font_t* parent, const std::u32string& declared) {
+  hb_font_t* font = hb_font_create_sub_font(parent);
+  hb_font_funcs_t* funcs = hb_font_funcs_create();
+  hb_font_funcs_set_nominal_glyph_func(funcs, declared_glyph, nullptr, nullptr);
+  hb_font_set_funcs(font, funcs, const_cast<std::u32string*>(&declared), nullptr);
+  hb_font_funcs_destroy(funcs);
+  return font;
+}
+
+QByteArray png_of(hb_font_t* font, hb_codepoint_t glyph) {
+  hb_blob_t* blob = hb_ot_color_glyph_reference_png(font, glyph);
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(blob, &length);
+  QByteArray png(data, static_cast<qsizetype>(length));
+  hb_blob_destroy(blob);
+  return png;
+}
+
+std::u32string without_default_ignorables(std::u32string_view text) {
+  std::u32string kept;
+  for (char32_t c : text)
+    if (!is_default_ignorable(c)) kept += c;
+  return kept;
+}
+
+QString hex_of(std::u32string_view text) {
+  QStringList hex;
+  for (char32_t c : text) hex << QString::number(uint(c), 16).toUpper();
+  return hex.join(u' ');
+}
+
 }  // namespace
 
 class TestSlicePlan : public QObject {
@@ -208,6 +317,7 @@ class TestSlicePlan : public QObject {
   void latinIsCutAsTheWebCutsIt_data();
   void latinIsCutAsTheWebCutsIt();
   void mathFontsStayWhole();
+  void emojiSequencesAreDrawnByTheSliceThatServesThem();
   void givenUpPairsAreNamedAndStrictKeepsThem();
   void autoChoosesByWhatTheFontMaps_data();
   void autoChoosesByWhatTheFontMaps();
@@ -227,7 +337,7 @@ class TestSlicePlan : public QObject {
 void TestSlicePlan::initTestCase() {
   using namespace glyphkiln::test;
   REQUIRE_DEBIAN_FONTS(kDejaVuSans, kDroidSansFallback);
-  for (const QString& path : {kOpenSans, kNotoCjk})
+  for (const QString& path : {kOpenSans, kNotoCjk, kNotoEmoji})
     QVERIFY2(QFile::exists(path), qPrintable(path + " is missing: run scripts/install-deps"));
 }
 
@@ -250,6 +360,8 @@ void TestSlicePlan::everyCharacterIsTheOwnOfOneSlice_data() {
   row("Noto Sans CJK SC by frequency", kNotoCjk, kSimplified, Slicing::Frequency);
   row("Noto Sans CJK KR by frequency", kNotoCjk, kKorean, Slicing::Frequency);
   row("Noto Sans CJK JP by script", kNotoCjk, kJapanese, Slicing::Script);
+  row("Noto Color Emoji by script: sliced by use", kNotoEmoji, -1, Slicing::Script);
+  row("Noto Color Emoji by frequency: by use too", kNotoEmoji, -1, Slicing::Frequency);
   row("characters asked for, some not in the font", dejavu, -1, Slicing::Script,
       QStringLiteral("Hello «мир» 你好 \u00a0\U0001F600"));
   row("characters asked for without a Latin letter: the space goes with them", kNotoCjk,
@@ -285,17 +397,20 @@ void TestSlicePlan::everyCharacterIsTheOwnOfOneSlice() {
     QVERIFY2(std::includes(slice.code_points.begin(), slice.code_points.end(), slice.shared.begin(),
                            slice.shared.end()),
              slice.label.c_str());
+    const bool emoji = is_emoji_slice(slice);
     for (char32_t c : slice.code_points) {
       if (std::binary_search(slice.shared.begin(), slice.shared.end(), c)) {
         // Declared twice only what joins a cluster, the dotted circle a
-        // shaper puts under a mark without a base, and the basic Latin
-        // letters the extended slice's marks sit on.
+        // shaper puts under a mark without a base, the basic Latin letters
+        // the extended slice's marks sit on, and in an emoji slice a part of
+        // an emoji sequence (a skin tone, ZWJ, ♀, the 💻 of 👩‍💻).
         QVERIFY2(may_share(slice.label, c),
                  qPrintable(QStringLiteral("%1 shares U+%2").arg(slice.label.c_str()).arg(uint(c), 4, 16, QChar('0'))));
         continue;
       }
       ++seen[c];
     }
+    QVERIFY2(!emoji || slice.hinting.empty(), slice.label.c_str());
   }
   for (const auto& [c, count] : seen) {
     QVERIFY2(count == 1, qPrintable(QStringLiteral("U+%1 is the own of %2 slices").arg(uint(c), 4, 16, QChar('0')).arg(count)));
@@ -444,6 +559,85 @@ void TestSlicePlan::mathFontsStayWhole() {
   QVERIFY(sliced.slices.size() > 1);
   QCOMPARE(sliced.warnings.size(), std::size_t{1});
   QVERIFY(QString::fromStdString(sliced.warnings.front()).contains(QStringLiteral("MATH")));
+}
+
+// Noto Color Emoji, cut by use. Every emoji of Unicode's data that the font
+// draws as one glyph, and every ligature of the font (fontTools reads them:
+// some 230 glyphs are newer than the data), is declared whole by a slice,
+// and that slice's own subset, read as Chromium reads a face of a
+// unicode-range (no glyph for what the range does not declare: a ZWJ
+// mapped undeclared broke every ZWJ sequence in the browser), draws it as
+// one glyph with the whole font's bitmap. A
+// slice stays near its target unless the plan says its sequences cannot be
+// split, and it declares another slice's character only as a part of a
+// sequence it holds whole.
+void TestSlicePlan::emojiSequencesAreDrawnByTheSliceThatServesThem() {
+  const Opened opened = open_font(kNotoEmoji);
+  QVERIFY2(opened.source, qPrintable(kNotoEmoji + " is missing: run scripts/install-deps"));
+  const SlicePlan plan = plan_of(*opened.source, Slicing::Auto);
+  QCOMPARE(plan.slicing, Slicing::Script);
+  QVERIFY(plan.slices.size() > 20);
+  QVERIFY(std::all_of(plan.slices.begin(), plan.slices.end(), is_emoji_slice));
+  // The commonest slice's rule comes last.
+  QCOMPARE(plan.slices.back().label, std::string("emoji-1"));
+  const std::size_t target = kEmojiTargetFactor * SlicePlanOptions{}.target_bytes;
+  for (const PlannedSlice& slice : plan.slices) {
+    const bool said = std::any_of(plan.notes.begin(), plan.notes.end(), [&](const std::string& note) {
+      return note.rfind(slice.label + " holds", 0) == 0 && note.find("cannot be split") != std::string::npos;
+    });
+    QVERIFY2(slice.estimated_bytes <= target * 6 / 5 || said,
+             qPrintable(QStringLiteral("%1: %2 bytes").arg(slice.label.c_str()).arg(slice.estimated_bytes)));
+  }
+
+  hb_font_t* whole = hb_font_create(opened.source->face.get());
+  std::vector<std::u32string> sequences = emoji_test_sequences();
+  QVERIFY(sequences.size() > 3'000);
+  const std::vector<std::u32string> ligatures = font_ligature_sequences(kNotoEmoji);
+  QVERIFY2(ligatures.size() > 3'000, "fontTools read no ligatures of the font");
+  sequences.insert(sequences.end(), ligatures.begin(), ligatures.end());
+  const std::vector<std::u32string_view> declared = declared_by(plan);
+  // What each slice serves, by slice: the sequences and their whole-font glyph.
+  std::vector<std::vector<std::pair<std::u32string, hb_codepoint_t>>> served(plan.slices.size());
+  std::size_t drawn = 0;
+  for (const std::u32string& sequence : sequences) {
+    const std::vector<hb_codepoint_t> glyphs = shaped(whole, sequence);
+    if (glyphs.size() != 1 || glyphs.front() == 0) continue;
+    ++drawn;
+    const auto server = serving_slice(declared, sequence);
+    QVERIFY2(server, qPrintable(QStringLiteral("no slice declares %1 whole").arg(hex_of(sequence))));
+    served[*server].emplace_back(sequence, glyphs.front());
+  }
+  QVERIFY(drawn > 7'000);
+
+  for (std::size_t k = 0; k < plan.slices.size(); ++k) {
+    const PlannedSlice& slice = plan.slices[k];
+    std::u32string characters = slice.code_points + slice.hinting;
+    std::sort(characters.begin(), characters.end());
+    auto subset = subset::make_subset(*opened.source, characters);
+    QVERIFY2(subset, subset.reason().c_str());
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(subset->file.data()),
+                                     static_cast<unsigned>(subset->file.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                                     nullptr);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* file_font = hb_font_create(face);
+    hb_font_t* font = font_of_range(file_font, slice.code_points);
+    std::set<char32_t> parts;  // the characters of the sequences it draws
+    for (const auto& [sequence, glyph] : served[k]) {
+      const std::vector<hb_codepoint_t> glyphs = shaped(font, sequence);
+      QVERIFY2(glyphs.size() == 1 && png_of(font, glyphs.front()) == png_of(whole, glyph),
+               qPrintable(QStringLiteral("%1 draws %2 otherwise than the whole font")
+                              .arg(slice.label.c_str(), hex_of(sequence))));
+      if (without_default_ignorables(sequence).size() > 1) parts.insert(sequence.begin(), sequence.end());
+    }
+    for (char32_t c : slice.shared)
+      QVERIFY2(parts.count(c), qPrintable(QStringLiteral("%1 shares U+%2 but draws no sequence of it")
+                                              .arg(slice.label.c_str()).arg(uint(c), 4, 16)));
+    hb_font_destroy(font);
+    hb_font_destroy(file_font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+  }
+  hb_font_destroy(whole);
 }
 
 // Inter kerns its Cyrillic letters with the punctuation of the Latin slice:
@@ -618,10 +812,13 @@ void TestSlicePlan::estimatesAgreeWithRealSlices_data() {
   QTest::newRow("Droid Sans Fallback han-3") << test::kDroidSansFallback.path() << -1 << "han-3";
   QTest::newRow("Noto Sans CJK SC han-1 (CID-keyed CFF)") << kNotoCjk << int(kSimplified) << "han-1";
   QTest::newRow("Noto Sans CJK SC han-12") << kNotoCjk << int(kSimplified) << "han-12";
+  QTest::newRow("Noto Color Emoji emoji-1 (CBDT bitmaps)") << kNotoEmoji << -1 << "emoji-1";
+  QTest::newRow("Noto Color Emoji emoji-20") << kNotoEmoji << -1 << "emoji-20";
 }
 
 // Within a factor of two of what the subset engine and WOFF2 make of the
-// slice: enough to choose slice sizes and to show the user what to expect.
+// slice (the file the kit makes of it, with what it maps undeclared):
+// enough to choose slice sizes and to show the user what to expect.
 void TestSlicePlan::estimatesAgreeWithRealSlices() {
   QFETCH(QString, font);
   QFETCH(int, face);
@@ -632,12 +829,17 @@ void TestSlicePlan::estimatesAgreeWithRealSlices() {
       plan_of(*opened.source, label.startsWith(QStringLiteral("han")) ? Slicing::Frequency : Slicing::Script);
   const PlannedSlice* slice = slice_named(plan, label.toStdString());
   QVERIFY(slice != nullptr);
-  auto subset = subset::make_subset(*opened.source, slice->code_points);
+  std::u32string characters = slice->code_points + slice->hinting;
+  std::sort(characters.begin(), characters.end());
+  auto subset = subset::make_subset(*opened.source, characters);
   QVERIFY2(subset, subset.reason().c_str());
   auto woff2 = encode_woff2(Bytes(subset->file));
   QVERIFY2(woff2, woff2.reason().c_str());
   const double ratio = double(slice->estimated_bytes) / double(woff2->size());
-  QVERIFY2(ratio > 0.5 && ratio < 2.0,
+  // Colour bitmaps are most of an emoji slice and their length is known:
+  // the emoji cut's target holds to a tenth or so.
+  const double slack = label.startsWith(QStringLiteral("emoji")) ? 1.15 : 2.0;
+  QVERIFY2(ratio > 1.0 / slack && ratio < slack,
            qPrintable(QStringLiteral("estimated %1 bytes, the WOFF2 slice has %2")
                           .arg(slice->estimated_bytes).arg(woff2->size())));
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <set>
 
+#include "emoji_cut.h"
+#include "emoji_sequences.h"
 #include "harfbuzz_holders.h"
 #include "plan_text.h"
 #include "slice_interactions.h"
@@ -275,6 +277,8 @@ bool joins_cluster(char32_t c) {
 
 bool may_share(std::string_view label, char32_t c) {
   if (joins_cluster(c) || c == kDottedCircle) return true;
+  // An emoji slice declares the components of the sequences it holds.
+  if (label.rfind(kEmojiPrefix, 0) == 0 && is_emoji_part(c)) return true;
   return label == kLatinExtended && is_latin_basic(c) && script_of(c) == USCRIPT_LATIN;
 }
 

@@ -54,8 +54,9 @@ std::vector<std::string> cover_clusters(hb_face_t* face, SliceShaper& shaper, co
 bool joins_cluster(char32_t c);
 
 // What a slice labelled so may declare beside its own characters: what
-// joins a cluster, the dotted circle, and in the extended Latin slice the
-// basic Latin slice's letters.
+// joins a cluster, the dotted circle, in the extended Latin slice the
+// basic Latin slice's letters, and in an emoji slice the parts of emoji
+// sequences (skin tones, ZWJ, ♀, the 💻 of 👩‍💻; see emoji_cut.h).
 bool may_share(std::string_view label, char32_t c);
 
 }  // namespace glyphkiln

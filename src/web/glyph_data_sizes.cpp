@@ -159,15 +159,181 @@ Result<GlyphDataSizes> cff_sizes(Bytes cff, bool cff2) {
   return sizes;
 }
 
-}  // namespace
 
-Result<GlyphDataSizes> read_glyph_data_sizes(const subset::SourceFont& source) {
+// --- colour data ------------------------------------------------------------------
+
+// The bitmap lengths one 'CBLC' IndexSubTable gives glyphs first..last
+// (OpenType 'EBLC'/'CBLC': index formats 1-5), added to `bytes`.
+void add_index_subtable(Reader reader, std::uint16_t first, std::uint16_t last, std::vector<std::uint32_t>& bytes) {
+  std::uint16_t index_format = 0, image_format = 0;
+  std::uint32_t image_offset = 0;
+  if (!reader.read(index_format) || !reader.read(image_format) || !reader.read(image_offset) || last < first) return;
+  const auto add = [&bytes](std::uint32_t glyph, std::uint32_t length) {
+    if (glyph < bytes.size()) bytes[glyph] += length;
+  };
+  const std::uint32_t count = std::uint32_t{last} - first + 1;
+  if (index_format == 1 || index_format == 3) {
+    std::uint32_t previous = 0;
+    for (std::uint32_t k = 0; k <= count; ++k) {
+      std::uint32_t offset = 0;
+      std::uint16_t half = 0;
+      if (index_format == 1 ? !reader.read(offset) : !reader.read(half)) return;
+      if (index_format == 3) offset = half;
+      if (k > 0 && offset > previous) add(first + k - 1, offset - previous);
+      previous = offset;
+    }
+  } else if (index_format == 2 || index_format == 5) {
+    std::uint32_t image_size = 0;
+    if (!reader.read(image_size) || !reader.skip(8)) return;  // bigGlyphMetrics
+    if (index_format == 2) {
+      for (std::uint32_t k = 0; k < count; ++k) add(first + k, image_size);
+      return;
+    }
+    std::uint32_t glyphs = 0;
+    if (!reader.read(glyphs)) return;
+    for (std::uint32_t k = 0; k < glyphs; ++k) {
+      std::uint16_t glyph = 0;
+      if (!reader.read(glyph)) return;
+      add(glyph, image_size);
+    }
+  } else if (index_format == 4) {
+    std::uint32_t glyphs = 0;
+    if (!reader.read(glyphs)) return;
+    std::uint16_t previous_glyph = 0, previous_offset = 0;
+    for (std::uint32_t k = 0; k <= glyphs; ++k) {
+      std::uint16_t glyph = 0, offset = 0;
+      if (!reader.read(glyph) || !reader.read(offset)) return;
+      if (k > 0 && offset > previous_offset) add(previous_glyph, offset - previous_offset);
+      previous_glyph = glyph;
+      previous_offset = offset;
+    }
+  }
+}
+
+// 'CBLC': a header, then a BitmapSize record of 48 bytes per strike, each
+// locating its IndexSubTableArray of (first glyph, last glyph, offset).
+void add_cblc(Bytes cblc, std::vector<std::uint32_t>& bytes) {
+  Reader reader(cblc);
+  std::uint32_t strikes = 0;
+  if (!reader.skip(4) || !reader.read(strikes)) return;
+  for (std::uint32_t s = 0; s < strikes; ++s) {
+    Reader strike(cblc);
+    std::uint32_t array_offset = 0, array_size = 0, subtables = 0;
+    if (!strike.seek(8 + std::size_t{48} * s) || !strike.read(array_offset) || !strike.read(array_size) ||
+        !strike.read(subtables))
+      return;
+    for (std::uint32_t k = 0; k < subtables; ++k) {
+      Reader entry(cblc);
+      std::uint16_t first = 0, last = 0;
+      std::uint32_t extra = 0;
+      if (!entry.seek(array_offset + std::size_t{8} * k) || !entry.read(first) || !entry.read(last) ||
+          !entry.read(extra))
+        break;
+      Reader subtable(cblc);
+      if (subtable.seek(std::size_t{array_offset} + extra)) add_index_subtable(subtable, first, last, bytes);
+    }
+  }
+}
+
+// 'sbix': strikes of per-glyph data offsets (numGlyphs + 1 of them).
+void add_sbix(Bytes sbix, std::vector<std::uint32_t>& bytes) {
+  Reader reader(sbix);
+  std::uint32_t strikes = 0;
+  if (!reader.skip(4) || !reader.read(strikes)) return;
+  for (std::uint32_t s = 0; s < strikes; ++s) {
+    std::uint32_t strike_offset = 0;
+    Reader strike(sbix);
+    if (!reader.read(strike_offset) || !strike.seek(strike_offset) || !strike.skip(4)) return;
+    std::uint32_t previous = 0;
+    for (std::size_t g = 0; g <= bytes.size(); ++g) {
+      std::uint32_t offset = 0;
+      if (!strike.read(offset)) break;
+      if (g > 0 && offset > previous) bytes[g - 1] += offset - previous;
+      previous = offset;
+    }
+  }
+}
+
+// 'SVG ': each document's length shared among the glyphs of its range.
+void add_svg(Bytes svg, std::vector<std::uint32_t>& bytes) {
+  Reader reader(svg);
+  std::uint32_t list = 0;
+  std::uint16_t entries = 0;
+  if (!reader.skip(2) || !reader.read(list) || !reader.seek(list) || !reader.read(entries)) return;
+  for (std::uint16_t k = 0; k < entries; ++k) {
+    std::uint16_t first = 0, last = 0;
+    std::uint32_t offset = 0, length = 0;
+    if (!reader.read(first) || !reader.read(last) || !reader.read(offset) || !reader.read(length)) return;
+    if (last < first) continue;
+    const std::uint32_t share = length / (std::uint32_t{last} - first + 1);
+    for (std::uint32_t g = first; g <= last && g < bytes.size(); ++g) bytes[g] += share;
+  }
+}
+
+// 'COLR' version 0: each base glyph's layer records, four bytes each, and
+// its layers' outlines (`outline`), which a subset keeps with it. A layer
+// that several base glyphs use is counted with each.
+void add_colr(Bytes colr, const std::vector<std::uint32_t>& outline, std::vector<std::uint32_t>& bytes) {
+  Reader reader(colr);
+  std::uint16_t bases = 0, layer_count = 0;
+  std::uint32_t base_offset = 0, layer_offset = 0;
+  if (!reader.skip(2) || !reader.read(bases) || !reader.read(base_offset) || !reader.read(layer_offset) ||
+      !reader.read(layer_count) || !reader.seek(base_offset))
+    return;
+  for (std::uint16_t k = 0; k < bases; ++k) {
+    std::uint16_t glyph = 0, first = 0, layers = 0;
+    if (!reader.read(glyph) || !reader.read(first) || !reader.read(layers)) return;
+    if (glyph >= bytes.size()) continue;
+    for (std::uint32_t l = first; l < std::uint32_t{first} + layers && l < layer_count; ++l) {
+      Reader layer(colr);
+      std::uint16_t layer_glyph = 0;
+      if (!layer.seek(layer_offset + std::size_t{4} * l) || !layer.read(layer_glyph)) break;
+      bytes[glyph] += 4 + (layer_glyph < outline.size() ? outline[layer_glyph] : 0);
+    }
+  }
+}
+
+void add_colour(const subset::SourceFont& source, GlyphDataSizes& sizes) {
+  const auto table = [&](const char(&name)[5]) { return source.directory.table(source.sfnt, tag(name)); };
+  const auto cblc = table("CBLC");
+  const auto sbix = table("sbix");
+  if (cblc || sbix) {
+    sizes.bitmap_bytes.assign(source.glyph_count, 0);
+    if (cblc && table("CBDT")) add_cblc(*cblc, sizes.bitmap_bytes);
+    if (sbix) add_sbix(*sbix, sizes.bitmap_bytes);
+  }
+  const auto svg = table("SVG ");
+  const auto colr = table("COLR");
+  if (svg || colr) {
+    sizes.colour_bytes.assign(source.glyph_count, 0);
+    if (svg) add_svg(*svg, sizes.colour_bytes);
+    if (colr) add_colr(*colr, sizes.bytes, sizes.colour_bytes);
+  }
+}
+
+Result<GlyphDataSizes> outline_sizes(const subset::SourceFont& source) {
   const auto table = [&](const char(&name)[5]) { return source.directory.table(source.sfnt, tag(name)); };
   if (auto cff = table("CFF ")) return cff_sizes(*cff, false);
   if (auto cff2 = table("CFF2")) return cff_sizes(*cff2, true);
   const auto head = table("head"), loca = table("loca"), glyf = table("glyf");
   if (head && loca && glyf) return truetype_sizes(*head, *loca, *glyf, source.glyph_count);
   return Failure{"the font has no outlines whose size can be read ('glyf' or CFF)"};
+}
+
+}  // namespace
+
+Result<GlyphDataSizes> read_glyph_data_sizes(const subset::SourceFont& source) {
+  Result<GlyphDataSizes> sizes = outline_sizes(source);
+  if (!sizes) {
+    GlyphDataSizes bitmaps_only;
+    bitmaps_only.outlines = GlyphDataSizes::Outlines::None;
+    bitmaps_only.bytes.assign(source.glyph_count, 0);
+    add_colour(source, bitmaps_only);
+    if (bitmaps_only.bitmap_bytes.empty()) return sizes;
+    return bitmaps_only;
+  }
+  add_colour(source, sizes.value());
+  return sizes;
 }
 
 }  // namespace glyphkiln

@@ -11,7 +11,10 @@
 // downloaded, even when it draws nothing. Characters that are default
 // ignorable (joiners, variation selectors) need not be declared for a face
 // to draw a cluster, but a face that declares one is downloaded all the
-// same when it is tried.
+// same when it is tried. (Drawn, not drawn right: Chromium's glyph lookup
+// gives no glyph for a character outside the face's range, so a ligature
+// that has a ZWJ among its components needs the ZWJ declared; a variation
+// sequence of 'cmap' format 14 is looked up from its base and does not.)
 //
 // The kit's figures of what a page loads, its tests and its preload hints
 // all ask here.

@@ -20,6 +20,7 @@ SizeModel::SizeModel(const subset::SourceFont& source) : face_(source.face.get()
   // quarter, bytecode to about a half.
   overhead_ = 0.25 * length("name") + 0.5 * (length("fpgm") + length("prep") + length("cvt "));
   auto sizes = read_glyph_data_sizes(source);
+  double outline_ratio = 1.0;
   if (!sizes) {
     overhead_ += 1'000;
   } else if (sizes->outlines == GlyphDataSizes::Outlines::Cff) {
@@ -29,19 +30,31 @@ SizeModel::SizeModel(const subset::SourceFont& source) : face_(source.face.get()
     // come to 1.0-1.2 times their CharStrings (with the forms
     // substitutions add), of 500-800 rare ones in code point order (whose
     // glyphs share more) 0.6-1.0 times.
-    glyph_bytes_ = std::move(sizes->bytes);
-    full_bytes_.assign(glyph_bytes_.begin(), glyph_bytes_.end());
-    ratio_ = 1.1;
+    outline_ratio = 1.1;
     overhead_ += 1'500;
   } else {
     // 'glyf' compresses to about 0.55 of its size in WOFF2 (DejaVu Sans,
     // Droid Sans Fallback).
-    glyph_bytes_ = std::move(sizes->bytes);
+    outline_ratio = 0.55;
+    overhead_ += 800;
     component_start_ = std::move(sizes->component_start);
     components_ = std::move(sizes->components);
-    ratio_ = 0.55;
-    overhead_ += 800;
-    add_component_bytes();
+  }
+  if (sizes) {
+    glyph_bytes_.resize(sizes->bytes.size());
+    for (std::size_t g = 0; g < glyph_bytes_.size(); ++g) {
+      double bytes = outline_ratio * sizes->bytes[g];
+      // Colour bitmaps are PNG, which Brotli barely shrinks: Noto Color
+      // Emoji's smileys, 236 KB of 'CBDT', make a WOFF2 of 219 KB. Each
+      // bitmap glyph also has its 'CBLC' index entry and metrics.
+      if (g < sizes->bitmap_bytes.size() && sizes->bitmap_bytes[g] > 0)
+        bytes += 0.92 * sizes->bitmap_bytes[g] + 12;
+      // SVG documents compress like text, to about a quarter.
+      if (g < sizes->colour_bytes.size()) bytes += 0.3 * sizes->colour_bytes[g];
+      glyph_bytes_[g] = bytes;
+    }
+    full_bytes_ = glyph_bytes_;
+    if (!components_.empty()) add_component_bytes();
   }
   hb_ot_layout_collect_lookups(face_, HB_OT_TAG_GSUB, nullptr, nullptr, nullptr, lookups_.get());
 }
@@ -50,7 +63,7 @@ double SizeModel::of_glyphs(const std::vector<hb_codepoint_t>& glyphs) const {
   const subset::SetPtr set = closure(glyphs);
   double bytes = overhead_;
   for (hb_codepoint_t g = HB_SET_VALUE_INVALID; hb_set_next(set.get(), &g);) {
-    if (g < glyph_bytes_.size()) bytes += ratio_ * glyph_bytes_[g];
+    if (g < glyph_bytes_.size()) bytes += glyph_bytes_[g];
   }
   return bytes;
 }
@@ -90,7 +103,6 @@ subset::SetPtr SizeModel::closure(const std::vector<hb_codepoint_t>& glyphs) con
 // fonts nest them in practice; the component glyphs' own components are
 // counted by the slice's closure).
 void SizeModel::add_component_bytes() {
-  full_bytes_.assign(glyph_bytes_.begin(), glyph_bytes_.end());
   const auto own_and_parts = [&](std::size_t g) {
     double bytes = glyph_bytes_[g];
     for (std::uint32_t k = component_start_[g]; k < component_start_[g + 1]; ++k) {

@@ -38,7 +38,7 @@ class SizeModel {
   // share the forms substitutions add and the components other glyphs
   // share, as `closure_factor` measured them over a group of glyphs.
   double of_glyph(hb_codepoint_t glyph, double closure_factor = 1.0) const {
-    return glyph < full_bytes_.size() ? ratio_ * closure_factor * full_bytes_[glyph] : 0.0;
+    return glyph < full_bytes_.size() ? closure_factor * full_bytes_[glyph] : 0.0;
   }
 
   double closure_factor(const std::vector<hb_codepoint_t>& glyphs) const;
@@ -58,11 +58,11 @@ class SizeModel {
 
   hb_face_t* face_;
   subset::SetPtr lookups_ = subset::make_set();
-  std::vector<std::uint32_t> glyph_bytes_;
+  // What each glyph's data is expected to weigh in WOFF2.
+  std::vector<double> glyph_bytes_;
   std::vector<double> full_bytes_;  // with components
   std::vector<std::uint32_t> component_start_;
   std::vector<std::uint16_t> components_;
-  double ratio_ = 1.0;
   double overhead_ = 0.0;
 };
 

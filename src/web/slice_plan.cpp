@@ -11,6 +11,8 @@
 #include "char_groups.h"
 #include "cluster_cover.h"
 #include "crossing_pairs.h"
+#include "emoji_cut.h"
+#include "emoji_sequences.h"
 #include "frequency_cut.h"
 #include "han_frequency.h"
 #include "language_cover.h"
@@ -164,6 +166,10 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
   const SizeModel model(source);
   if (plan.slicing == Slicing::None) {
     plan.slices.push_back({"all", mapped.chars, {}, {}, 0});
+  } else if (is_emoji_face(mapped)) {
+    // An emoji font has no scripts to cut by: its sequences, by use.
+    plan.slices = emoji_slices(source.face.get(), mapped, model, kEmojiTargetFactor * options.target_bytes,
+                               plan.notes);
   } else {
     if (has_math(source))
       plan.warnings.push_back(

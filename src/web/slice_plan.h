@@ -34,7 +34,8 @@ struct SlicePlanOptions {
   // WOFF2 size; the first 1,000 ranks, which every page of the language
   // loads, and ranks 4,000-7,000 into three times this; the rarest into
   // sixteen times this, and the script the face is not drawn for (Hangul in
-  // a Chinese face) into twelve times this.
+  // a Chinese face) into twelve times this. An emoji font is cut by use
+  // into slices of seven times this (emoji_cut.h).
   std::size_t target_bytes = 35'000;
   // When set, the kit serves only these characters (those the face maps).
   std::optional<std::u32string> characters;
@@ -51,7 +52,9 @@ struct PlannedSlice {
   // The code points this slice declares, ascending: its unicode-range lists
   // exactly these. Every code point the face serves is the own character of
   // exactly one slice; a slice also declares the characters of `shared`,
-  // which join the clusters of its own characters (see cluster_cover.h).
+  // which join the clusters of its own characters (see cluster_cover.h), or
+  // in an emoji slice are components of the sequences it holds (skin tones,
+  // ZWJ, ♀; see emoji_cut.h).
   // (The subset engine also keeps the space and the no-break space in every
   // slice; only the slice that lists them here declares them.)
   std::u32string code_points;
