@@ -59,7 +59,7 @@ std::vector<std::u32string> exemplar_units(const char* language, bool both_cases
 
 struct Language {
   std::string code;
-  std::u32string page;  // its letters, a space between each two units
+  PageClusters page;  // of its letters, a space between each two units
 };
 
 // ICU's languages (of its locales, without regions or scripts) and their
@@ -79,12 +79,12 @@ const std::vector<Language>& icu_languages() {
       // needs (the Ÿ of French) would send a language to a larger slice.
       const std::vector<std::u32string> units = exemplar_units(code.c_str(), false);
       if (units.empty()) continue;
-      Language language{code, {}};
+      std::u32string page;
       for (const std::u32string& unit : units) {
-        if (!language.page.empty()) language.page += U' ';
-        language.page += unit;
+        if (!page.empty()) page += U' ';
+        page += unit;
       }
-      found.push_back(std::move(language));
+      found.push_back({code, page_clusters(page)});
     }
     return found;
   }();
@@ -116,9 +116,23 @@ std::size_t languages_checked() { return icu_languages().size(); }
 std::vector<LanguageCover> cover_languages(const std::vector<PlannedSlice>& slices) {
   std::vector<std::u32string_view> declared;
   for (const PlannedSlice& slice : slices) declared.emplace_back(slice.code_points);
+  // What any slice declares: most languages have letters no slice
+  // declares, and are passed over at once.
+  std::u32string any;
+  for (const PlannedSlice& slice : slices) any += slice.code_points;
+  std::sort(any.begin(), any.end());
+  const auto declared_somewhere = [&any](const std::u32string& cluster) {
+    return std::all_of(cluster.begin(), cluster.end(),
+                       [&any](char32_t c) { return std::binary_search(any.begin(), any.end(), c); });
+  };
   std::map<std::vector<bool>, std::vector<std::string>> by_slices;
   for (const Language& language : icu_languages()) {
-    const PageSlices page = page_slices(declared, language.page);
+    const PageClusters& letters = language.page;
+    bool drawable = true;
+    for (std::size_t k = 0; k < letters.clusters.size() && drawable; ++k)
+      drawable = declared_somewhere(letters.clusters[k]) || declared_somewhere(letters.composed[k]);
+    if (!drawable) continue;
+    const PageSlices page = page_slices(declared, letters);
     if (page.unserved.empty()) by_slices[page.loaded].push_back(language.code);
   }
   std::vector<LanguageCover> covers;

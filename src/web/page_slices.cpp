@@ -80,14 +80,21 @@ std::optional<std::size_t> serving_slice(std::span<const std::u32string_view> de
   return std::nullopt;
 }
 
-PageSlices page_slices(std::span<const std::u32string_view> declared, std::u32string_view text) {
+PageClusters page_clusters(std::u32string_view text) {
+  PageClusters page;
+  page.clusters = text_clusters(text);
+  std::sort(page.clusters.begin(), page.clusters.end());
+  page.clusters.erase(std::unique(page.clusters.begin(), page.clusters.end()), page.clusters.end());
+  for (const std::u32string& cluster : page.clusters) page.composed.push_back(composed(cluster));
+  return page;
+}
+
+PageSlices page_slices(std::span<const std::u32string_view> declared, const PageClusters& text) {
   PageSlices page;
   page.loaded.assign(declared.size(), false);
-  std::vector<std::u32string> clusters = text_clusters(text);
-  std::sort(clusters.begin(), clusters.end());
-  clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
-  for (const std::u32string& cluster : clusters) {
-    const std::u32string composed_form = composed(cluster);
+  for (std::size_t c = 0; c < text.clusters.size(); ++c) {
+    const std::u32string& cluster = text.clusters[c];
+    const std::u32string& composed_form = text.composed[c];
     bool served = false;
     for (std::size_t k = declared.size(); k-- > 0 && !served;) {
       if (!declares_any(declared[k], cluster) && !declares_any(declared[k], composed_form)) continue;
@@ -97,6 +104,10 @@ PageSlices page_slices(std::span<const std::u32string_view> declared, std::u32st
     if (!served && std::any_of(cluster.begin(), cluster.end(), counts)) page.unserved.push_back(cluster);
   }
   return page;
+}
+
+PageSlices page_slices(std::span<const std::u32string_view> declared, std::u32string_view text) {
+  return page_slices(declared, page_clusters(text));
 }
 
 }  // namespace glyphkiln

@@ -45,4 +45,14 @@ struct PageSlices {
 };
 PageSlices page_slices(std::span<const std::u32string_view> declared, std::u32string_view text);
 
+// A text's distinct clusters and the composed form of each, to ask
+// page_slices of one text for many kits (language_cover.h) without
+// splitting and composing it again each time.
+struct PageClusters {
+  std::vector<std::u32string> clusters;  // distinct, ascending
+  std::vector<std::u32string> composed;  // of each
+};
+PageClusters page_clusters(std::u32string_view text);
+PageSlices page_slices(std::span<const std::u32string_view> declared, const PageClusters& text);
+
 }  // namespace glyphkiln
