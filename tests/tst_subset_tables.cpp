@@ -9,6 +9,7 @@
 #include "base_table.h"
 #include "gzip.h"
 #include "harfbuzz_subset.h"
+#include "kern_gpos.h"
 #include "kern_table.h"
 #include "svg_table.h"
 
@@ -127,6 +128,7 @@ class TestSubsetTables : public QObject {
   void kern_pair_count_is_trusted_over_a_wrapped_length();
   void kern_we_cannot_read_is_refused_data();
   void kern_we_cannot_read_is_refused();
+  void kern_as_gpos_refuses_what_its_offsets_cannot_hold();
   void kern_check_refuses_what_browsers_would_data();
   void kern_check_refuses_what_browsers_would();
   void glyph_ids_are_renumbered_by_exact_token_data();
@@ -248,6 +250,17 @@ void TestSubsetTables::kern_we_cannot_read_is_refused() {
   const Result<RebuiltTable> rebuilt = subset_kern(kern, map_of({0, 1, 2}));
   QVERIFY(!rebuilt);
   QCOMPARE(QString::fromStdString(rebuilt.reason()), reason);
+}
+
+// A crafted 'kern' table whose pairs would overflow the 16-bit offsets of
+// a 'GPOS' pair subtable or lookup list stays a 'kern' table.
+void TestSubsetTables::kern_as_gpos_refuses_what_its_offsets_cannot_hold() {
+  KernSubtable many_partners{0, 0x0001, 0, 0, {}};
+  for (std::uint16_t right = 1; right <= 16'000; ++right) many_partners.pairs.push_back({7, right, -20});
+  QVERIFY(!gpos_from_kern(KernTable{false, {many_partners}}));
+  KernSubtable small{0, 0x0001, 0, 0, {{1, 2, -20}}};
+  QVERIFY(gpos_from_kern(KernTable{false, {small, small}}));
+  QVERIFY(!gpos_from_kern(KernTable{false, std::vector<KernSubtable>(5'000, small)}));
 }
 
 void TestSubsetTables::kern_check_refuses_what_browsers_would_data() {

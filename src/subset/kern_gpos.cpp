@@ -48,7 +48,8 @@ ByteBuffer pair_subtable(const PairSets& sets) {
 }
 
 // The pairs of one subtable in pair positioning subtables that fit their
-// 16-bit offsets.
+// 16-bit offsets; none when one glyph's pairs alone would not fit (a
+// crafted table: 15,000 partners of one glyph).
 std::vector<ByteBuffer> pair_subtables(const KernSubtable& subtable) {
   PairSets all;
   for (const KernPair& pair : subtable.pairs) all[pair.left].emplace_back(pair.right, pair.value);
@@ -58,6 +59,7 @@ std::vector<ByteBuffer> pair_subtables(const KernSubtable& subtable) {
   for (auto& [first, seconds] : all) {
     std::sort(seconds.begin(), seconds.end());
     const std::size_t more = 2 + 2 + 4 * seconds.size() + 2;  // offset, set, coverage entry
+    if (10 + 4 + more > kSubtableBytes) return {};
     if (!part.empty() && bytes + more > kSubtableBytes) {
       subtables.push_back(pair_subtable(part));
       part.clear();
@@ -78,6 +80,7 @@ std::optional<ByteBuffer> gpos_from_kern(const KernTable& kern) {
     if (subtable.format != 0 || (subtable.coverage & 0x00FF) != kHorizontal) return std::nullopt;
     if (subtable.pairs.empty()) continue;
     lookups.push_back(pair_subtables(subtable));
+    if (lookups.back().empty()) return std::nullopt;
   }
   if (lookups.empty()) return std::nullopt;
   const auto count = static_cast<std::uint16_t>(lookups.size());
@@ -120,6 +123,8 @@ std::optional<ByteBuffer> gpos_from_kern(const KernTable& kern) {
     lookup_offsets.push_back(lookups_bytes);
     lookups_bytes += 6 + 2 * subtables.size() + 8 * subtables.size();
   }
+  // The lookups' own offsets are 16-bit too (thousands of subtables).
+  if (lookup_list + lookups_bytes > 0xFFFF) return std::nullopt;
   out.u16(count);
   for (std::size_t offset : lookup_offsets) out.u16(static_cast<std::uint16_t>(offset));
   std::size_t data = lookup_list + lookups_bytes;  // where the next pair subtable goes

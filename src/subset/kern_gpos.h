@@ -18,7 +18,8 @@ namespace glyphkiln::subset {
 // as HarfBuzz applies 'kern' (it splits a value between the two glyphs,
 // which moves the second glyph's outline to the same place). Nothing when
 // a subtable is other than horizontal format 0 pairs (cross-stream,
-// minimum or override values have no such form) or no pair is left.
+// minimum or override values have no such form), no pair is left, or the
+// pairs would overflow the table's 16-bit offsets.
 std::optional<ByteBuffer> gpos_from_kern(const KernTable& kern);
 
 }  // namespace glyphkiln::subset
