@@ -252,7 +252,7 @@ class TestWebKit : public QObject {
     kit.family = QStringLiteral("Evil */ } body { color: red } /*");
     kit.css_name = css_file_name(kit.family);
     kit.faces.push_back({QStringLiteral("x.ttf"), {}, {kit.family, QStringLiteral("X"), "400", "normal", "100%"},
-                         Slicing::None, {{"all", U"AB", {}, {}, {}}}, {}, {}, {}, {}});
+                         Slicing::None, {{"all", U"AB", {}, {}, {}}}, {}, {}, {}, {}, {}});
     const QString css = kit_css(kit);
     // The comment that names the family stays one comment; in a CSS string
     // the same text is only text.

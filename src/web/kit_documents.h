@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fallback_faces.h"
 #include "font_face_css.h"
 #include "slice_plan.h"
 
@@ -41,6 +42,9 @@ struct KitFace {
   std::vector<std::string> warnings;
   std::vector<GivenUpPairs> given_up;
   std::vector<LanguageCover> languages;  // drawn whole, by the slices a page loads
+  // The local fonts a page paints with until the slices arrive, and the
+  // font-family stack that names them.
+  FallbackResult fallback;
 };
 
 struct KitContents {

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "fallback_faces.h"
 #include "result.h"
 #include "slice_plan.h"
 
@@ -40,6 +41,13 @@ struct KitOptions {
   bool woff = false;  // a WOFF beside each WOFF2, for old browsers
   QString family;     // empty: from each font's names
   QString display = QStringLiteral("swap");
+  // The local fonts a page paints with until the slices arrive, matched to
+  // each face's metrics (fallback_faces.h).
+  FallbackChoice fallback;
+  // The text the kit is for, repeats and all (--text, --text-file): it
+  // weighs the fallback faces' widths. Empty: real text of each face's
+  // main language does.
+  std::u32string fallback_text;
   int jobs = 0;  // 0: one per core
 };
 
