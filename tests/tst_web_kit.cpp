@@ -4,6 +4,7 @@
 // folder and kits of two families sharing one, cancelling and interrupting,
 // every failure leaving no CSS behind, and the kit's standard error without
 // the WOFF2 library's lines.
+#include <cmath>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -745,6 +746,139 @@ class TestWebKit : public QObject {
   // browsers and licences need, and every one a variable font's fvar and
   // STAT name (Inter); no glyph names. HarfBuzz sets text with the slice
   // as with the subset tool's subset, which keeps all of it.
+  // The figures of each fallback rule against fontTools' reading of the
+  // two fonts' tables with the same text: the one sum the kit and this
+  // check share is the definition of size-adjust.
+  void fallback_rules_are_the_fonts_own_figures_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("generic");
+    QTest::addColumn<QString>("measured");  // the rule checked
+    QTest::addColumn<QString>("local_file");
+    QTest::addColumn<QString>("text_file");
+    const QString liberation = kTrueType + QStringLiteral("liberation2/Liberation");
+    const QString gpl = QStringLiteral("/usr/share/common-licenses/GPL-3");
+    QTest::newRow("Open Sans: hhea, sans") << QStringList{kOpenSans} << "sans-serif" << "Liberation Sans"
+                                           << liberation + "Sans-Regular.ttf" << gpl;
+    QTest::newRow("Lato: USE_TYPO_METRICS")
+        << QStringList{kTrueType + "lato/Lato-Regular.ttf"} << "sans-serif" << "Liberation Sans"
+        << liberation + "Sans-Regular.ttf" << gpl;
+    QTest::newRow("DejaVu Serif: serif, by PANOSE")
+        << QStringList{kTrueType + "dejavu/DejaVuSerif.ttf"} << "serif" << "Liberation Serif"
+        << liberation + "Serif-Regular.ttf" << gpl;
+    QTest::newRow("Noto Sans Mono: monospace, by isFixedPitch")
+        << QStringList{kTrueType + "noto/NotoSansMono-Regular.ttf"} << "monospace" << "Liberation Mono"
+        << liberation + "Mono-Regular.ttf" << gpl;
+    QTest::newRow("Open Sans Bold: the bold faces") << QStringList{kOpenSansBold} << "sans-serif"
+                                                    << "Liberation Sans Bold" << liberation + "Sans-Bold.ttf" << gpl;
+    // --text-file weighs the widths with the kit's own text.
+    QTest::newRow("the kit's text") << QStringList{kOpenSans, "--text-file=" GLYPHKILN_SOURCE_DIR "/README.md"}
+                                    << "sans-serif" << "Liberation Sans" << liberation + "Sans-Regular.ttf"
+                                    << QStringLiteral(GLYPHKILN_SOURCE_DIR "/README.md");
+    QTest::newRow("a font file of the user's")
+        << QStringList{kOpenSans, "--fallback=" + kTrueType + "dejavu/DejaVuSansMono.ttf"} << "sans-serif"
+        << "DejaVu Sans Mono" << kTrueType + "dejavu/DejaVuSansMono.ttf" << gpl;
+  }
+
+  void fallback_rules_are_the_fonts_own_figures() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, generic);
+    QFETCH(QString, measured);
+    QFETCH(QString, local_file);
+    QFETCH(QString, text_file);
+    QTemporaryDir dir;
+    const Run made = run_kit(arguments + QStringList{"--output-dir=" + dir.path(), "--slicing=none", "--quiet"});
+    QVERIFY2(made.exit_code == 0, made.err.constData());
+    const QJsonObject face = manifest_of(dir.path())["faces"][0].toObject();
+    const QJsonObject fallback = face["fallback"].toObject();
+    QCOMPARE(fallback["generic"].toString(), generic);
+    const QString family = manifest_of(dir.path())["family"].toString();
+    QCOMPARE(face["font_family"].toString(),
+             QStringLiteral("\"%1\", \"%1 Fallback\", %2").arg(family, generic));
+    QJsonObject rule;
+    for (const QJsonValue value : fallback["rules"].toArray())
+      if (value["measured"].toString() == measured) rule = value.toObject();
+    QVERIFY2(!rule.isEmpty(), qPrintable(measured + " has no rule"));
+    const Run facts = run_program(QStringLiteral("/usr/bin/python3"),
+                                  {QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/fallback_facts.py"),
+                                   arguments.front(), "0", local_file, "0", text_file});
+    QVERIFY2(facts.exit_code == 0, facts.err.constData());
+    const QJsonObject expected = QJsonDocument::fromJson(facts.out).object();
+    for (const QString& key : {QStringLiteral("size_adjust"), QStringLiteral("ascent_override"),
+                               QStringLiteral("descent_override"), QStringLiteral("line_gap_override")}) {
+      // The manifest rounds to a hundredth of a percent.
+      QVERIFY2(std::abs(rule[key].toDouble() - expected[key].toDouble()) <= 0.006,
+               qPrintable(QStringLiteral("%1: %2, fontTools %3").arg(key).arg(rule[key].toDouble()).arg(expected[key].toDouble())));
+    }
+    // The CSS says what the manifest does, in a rule of the fallback family.
+    QFile css(dir.filePath(manifest_of(dir.path())["css"].toString()));
+    QVERIFY(css.open(QIODevice::ReadOnly));
+    const QString sheet = QString::fromUtf8(css.readAll());
+    QVERIFY(sheet.contains(QStringLiteral("size-adjust: %1%;").arg(rule["size_adjust"].toDouble(), 0, 'f', 2)));
+    QVERIFY(sheet.contains(QStringLiteral("font-family: \"%1 Fallback\";").arg(family)));
+  }
+
+  // Which local fonts a kit names, and when none: never the web font's own
+  // family, CJK fonts for a CJK face with Latin fonts for its Latin
+  // letters, nothing for an icon font or when asked for none.
+  void fallback_faces_name_the_right_fonts_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("stack");
+    QTest::addColumn<QStringList>("measured");  // every rule's, in order; empty: no fallback face
+    QTest::addColumn<QStringList>("ranges");    // the rules' unicode-range, "" for all
+    QTest::newRow("DejaVu Serif: not itself")
+        << QStringList{kTrueType + "dejavu/DejaVuSerif.ttf"}
+        << "\"DejaVu Serif\", \"DejaVu Serif Fallback\", serif"
+        << QStringList{"Noto Serif Regular", "Liberation Serif"} << QStringList{"", ""};
+    QTest::newRow("--fallback=serif on a sans")
+        << QStringList{kOpenSans, "--fallback=serif"} << "\"Open Sans\", \"Open Sans Fallback\", serif"
+        << QStringList{"Noto Serif Regular", "DejaVu Serif", "Liberation Serif"} << QStringList{"", "", ""};
+    QTest::newRow("--fallback=none") << QStringList{kOpenSans, "--fallback=none"}
+                                     << "\"Open Sans\", sans-serif" << QStringList{} << QStringList{};
+    QTest::newRow("an icon font")
+        << QStringList{kTrueType + "font-awesome/fontawesome-webfont.ttf"} << "\"FontAwesome\", sans-serif"
+        << QStringList{} << QStringList{};
+    QTest::newRow("Noto Sans CJK SC: Droid for CJK, Latin fonts for Latin")
+        << QStringList{kNotoCjk, "--face-index=2", "--unicodes=20-7E,4E00-4E2F"}
+        << "\"Noto Sans CJK SC\", \"Noto Sans CJK SC Fallback\", sans-serif"
+        << QStringList{"Droid Sans Fallback", "Noto Sans Regular", "DejaVu Sans", "Liberation Sans"}
+        << QStringList{"", "U+0-24F", "U+0-24F", "U+0-24F"};
+  }
+
+  void fallback_faces_name_the_right_fonts() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, stack);
+    QFETCH(QStringList, measured);
+    QFETCH(QStringList, ranges);
+    QTemporaryDir dir;
+    const Run made = run_kit(arguments + QStringList{"--output-dir=" + dir.path(), "--quiet"});
+    QVERIFY2(made.exit_code == 0, made.err.constData());
+    const QJsonObject manifest = manifest_of(dir.path());
+    const QJsonObject face = manifest["faces"][0].toObject();
+    QCOMPARE(face["font_family"].toString(), stack);
+    QStringList rules, rule_ranges;
+    for (const QJsonValue rule : face["fallback"]["rules"].toArray()) {
+      rules << rule["measured"].toString();
+      rule_ranges << rule["unicode_range"].toString();
+      for (const QJsonValue name : rule["local"].toArray())
+        QVERIFY2(!name.toString().startsWith(manifest["family"].toString()), qPrintable(name.toString()));
+    }
+    QCOMPARE(rules, measured);
+    QCOMPARE(rule_ranges, ranges);
+    QFile css(dir.filePath(manifest["css"].toString()));
+    QVERIFY(css.open(QIODevice::ReadOnly));
+    const QString sheet = QString::fromUtf8(css.readAll());
+    QCOMPARE(sheet.count(QStringLiteral(" Fallback\";")), measured.size());
+    QVERIFY(sheet.contains(QStringLiteral("Use: font-family: ") + stack + QLatin1Char(';')));
+  }
+
+  void fallback_file_that_is_no_font_fails() {
+    QTemporaryDir dir;
+    const Run made = run_kit({kOpenSans, "--fallback=" GLYPHKILN_SOURCE_DIR "/README.md", "--output-dir=" + dir.path()});
+    QCOMPARE(made.exit_code, 1);
+    QVERIFY2(made.err.contains("--fallback: "), made.err.constData());
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+  }
+
   void slices_keep_what_browsers_read_data() {
     QTest::addColumn<QString>("font");
     QTest::newRow("DejaVu Sans: kern in GPOS and in 'kern', glyph names") << kDejaVuSans;

@@ -268,13 +268,17 @@ std::optional<FallbackRule> rule_for(const LocalFont& local, const Weights& weig
   double web_weight = 0;
   for (const auto& [c, w] : weights)
     if (web.maps(c)) web_weight += w;
-  if (average.weight <= 0 || average.local <= 0 || average.weight < 0.8 * web_weight) return std::nullopt;
+  if (average.weight <= 0 || average.local <= 0 || average.web <= 0 || average.weight < 0.8 * web_weight)
+    return std::nullopt;
   FallbackRule rule;
   rule.measured = local.measured;
   rule.local_names = local.names;
   const double size_adjust = average.web / average.local;
   const double em = metrics.units_per_em * size_adjust;
-  rule.overrides = {size_adjust, metrics.ascent / em, metrics.descent / em, metrics.line_gap / em};
+  // CSS takes no negative override; a font that says so (a crafted one)
+  // gets none.
+  rule.overrides = {size_adjust, std::max(0, metrics.ascent) / em, std::max(0, metrics.descent) / em,
+                    metrics.line_gap / em};
   return rule;
 }
 
@@ -463,7 +467,8 @@ Result<FallbackResult> fallback_face(hb_face_t* face, const FontFaceDescriptors&
 std::optional<MetricOverrides> web_font_line_overrides(const LineMetrics& metrics) {
   if (!metrics.windows_differs) return std::nullopt;
   const double em = metrics.units_per_em;
-  return MetricOverrides{1, metrics.ascent / em, metrics.descent / em, metrics.line_gap / em};
+  return MetricOverrides{1, std::max(0, metrics.ascent) / em, std::max(0, metrics.descent) / em,
+                         metrics.line_gap / em};
 }
 
 QString fallback_css(const FallbackFace& face, const FontFaceDescriptors& descriptors) {

@@ -358,6 +358,56 @@ QString sample_text(const std::u32string& code_points, int count) {
   return QString::fromStdU32String(sample);
 }
 
+// The stack a page sets, and the fallback family beside the font in the
+// same paragraph: where their lines end alike, a page will not move when
+// the font arrives.
+QString fallback_section(const KitContents& kit) {
+  const QString stack = kit_font_family(kit);
+  QString html = QStringLiteral("<h2>Fallback</h2>\n<p>Set text with <code>font-family: %1</code>.</p>\n")
+                     .arg(html_escaped(stack));
+  const KitFace* face = nullptr;
+  for (const KitFace& f : kit.faces)
+    if (f.fallback.face && !face) face = &f;
+  if (!face) {
+    const std::string note = kit.faces.empty() ? std::string() : kit.faces.front().fallback.note;
+    return html + QStringLiteral("<p>%1</p>\n").arg(html_escaped(QString::fromStdString(note)));
+  }
+  const FallbackFace& fallback = *face->fallback.face;
+  html += QStringLiteral(
+              "<p>Until the font arrives, a page paints in the last local font below that a visitor "
+              "has, sized to this font's heights and to its widths as %1 uses its characters. The "
+              "same paragraph in both:</p>\n")
+              .arg(html_escaped(fallback.weights_source));
+  QString paragraph = QStringLiteral(
+      "Typography is the craft of arranging type so that written language is legible, readable "
+      "and appealing when displayed. A page should not move when its font arrives.");
+  if (!maps_all(*face, paragraph))
+    paragraph = face->slices.empty() ? QString() : sample_text(own_characters(face->slices.front()), 60);
+  const QString fallback_stack = css_string(fallback.family) + QStringLiteral(", ") + fallback.generic;
+  html += QStringLiteral("<div class=\"fallback\">\n");
+  for (const auto& [caption, family] : {std::pair{kit.family, stack}, std::pair{fallback.family, fallback_stack}})
+    html += QStringLiteral("<figure><figcaption>%1</figcaption><p class=\"paragraph\" style=\"font-family: %2\">%3</p></figure>\n")
+                .arg(html_escaped(caption), html_escaped(family), html_escaped(paragraph));
+  html += QStringLiteral("</div>\n");
+  html += QStringLiteral(
+      "<table>\n<tr><th>Face</th><th>Local font (measured)</th><th>local()</th><th>size-adjust</th>"
+      "<th>ascent</th><th>descent</th><th>line gap</th><th>unicode-range</th></tr>\n");
+  for (const KitFace& f : kit.faces) {
+    if (!f.fallback.face) continue;
+    for (const FallbackRule& rule : f.fallback.face->rules) {
+      const MetricOverrides& o = rule.overrides;
+      html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td><td>%8</td></tr>\n")
+                  .arg(html_escaped(f.descriptors.postscript_name.isEmpty() ? f.descriptors.family
+                                                                            : f.descriptors.postscript_name),
+                       html_escaped(rule.measured),
+                       html_escaped(rule.local_names.join(QStringLiteral(", "))), percentage_text(o.size_adjust),
+                       percentage_text(o.ascent), percentage_text(o.descent), percentage_text(o.line_gap),
+                       html_escaped(rule.unicode_range.isEmpty() ? QStringLiteral("all") : rule.unicode_range));
+    }
+  }
+  return html + QStringLiteral("</table>\n");
+}
+
 QString kit_preview(const KitContents& kit) {
   QString html = QStringLiteral(
                      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -371,6 +421,8 @@ QString kit_preview(const KitContents& kit) {
                      "td:nth-child(3) { white-space: nowrap; }\n"
                      ".sample, .pangram { font-size: 28px; }\n"
                      "td.sample { font-size: 24px; overflow-wrap: anywhere; }\n"
+                     ".fallback { display: grid; grid-template-columns: 1fr 1fr; gap: 2em; }\n"
+                     ".fallback p.paragraph { font-size: 20px; }\n"
                      "table { border-collapse: collapse; width: 100%; }\n"
                      "th, td { text-align: left; padding: 0.3em 0.8em; border-bottom: 1px solid #ddd; "
                      "vertical-align: top; }\n"
@@ -378,6 +430,7 @@ QString kit_preview(const KitContents& kit) {
                      "<p>Every sample below is set with <code>%2</code> alone.</p>\n")
                      .arg(html_escaped(kit.family), html_escaped(kit.css_name));
   html += styles_section(kit);
+  html += fallback_section(kit);
   for (const KitFace& face : kit.faces) html += face_section(face);
   return html + QStringLiteral("</body>\n</html>\n");
 }

@@ -24,7 +24,7 @@ KEEP = {'\\-': '-', '\\e': '\\', '\\ ': ' ', '\\~': ' '}
 
 
 def count_text(text, counts):
-    for c in re.sub(r'\s+', ' ', text):
+    for c in re.sub(r'[ \t\n\r\f]+', ' ', text):
         if ord(c) >= 0x20 and not 0x7F <= ord(c) < 0xA0:
             counts[c] += 1
 
