@@ -837,6 +837,15 @@ class TestWebKit : public QObject {
     QTest::newRow("an icon font")
         << QStringList{kTrueType + "font-awesome/fontawesome-webfont.ttf"} << "\"FontAwesome\", sans-serif"
         << QStringList{} << QStringList{};
+    // Bold text of a variable face is set in the face whose range holds its
+    // weight, never made bold: the regular local fonts up to 599, the bold
+    // ones from 600.
+    QTest::newRow("Inter, variable: the weight range split at 600")
+        << QStringList{kTrueType + "inter-vf/Inter-roman.var.ttf", "--slicing=none"}
+        << "\"Inter\", \"Inter Fallback\", sans-serif"
+        << QStringList{"Noto Sans Regular", "DejaVu Sans", "Liberation Sans", "Noto Sans Bold", "DejaVu Sans Bold",
+                       "Liberation Sans Bold"}
+        << QStringList{"", "", "", "", "", ""};
     QTest::newRow("Noto Sans CJK SC: Droid for CJK, Latin fonts for Latin")
         << QStringList{kNotoCjk, "--face-index=2", "--unicodes=20-7E,4E00-4E2F"}
         << "\"Noto Sans CJK SC\", \"Noto Sans CJK SC Fallback\", sans-serif"
@@ -858,6 +867,9 @@ class TestWebKit : public QObject {
     QStringList rules, rule_ranges;
     for (const QJsonValue rule : face["fallback"]["rules"].toArray()) {
       rules << rule["measured"].toString();
+      const bool bold = rule["measured"].toString().contains(QStringLiteral("Bold"));
+      if (face["font_weight"].toString() == QStringLiteral("100 900"))
+        QCOMPARE(rule["font_weight"].toString(), bold ? QStringLiteral("600 900") : QStringLiteral("100 599"));
       rule_ranges << rule["unicode_range"].toString();
       for (const QJsonValue name : rule["local"].toArray())
         QVERIFY2(!name.toString().startsWith(manifest["family"].toString()), qPrintable(name.toString()));

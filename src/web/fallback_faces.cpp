@@ -72,7 +72,13 @@ std::vector<LocalFamily> local_families(FallbackKind kind, bool cjk, Region regi
 
 class FontHolder {
  public:
-  explicit FontHolder(hb_face_t* face) : font_(hb_font_create(face)) {}
+  // At `wght` on the weight axis, when given; else the default instance.
+  explicit FontHolder(hb_face_t* face, std::optional<float> wght = std::nullopt) : font_(hb_font_create(face)) {
+    if (wght) {
+      const hb_variation_t variation{HB_TAG('w', 'g', 'h', 't'), *wght};
+      hb_font_set_variations(font_, &variation, 1);
+    }
+  }
   ~FontHolder() { hb_font_destroy(font_); }
   FontHolder(const FontHolder&) = delete;
   FontHolder& operator=(const FontHolder&) = delete;
@@ -306,6 +312,28 @@ QString name_of(hb_face_t* face, hb_ot_name_id_t id) {
   return QString::fromUtf8(text).trimmed();
 }
 
+// The weights a fallback face has rules for. A variable face declares a
+// range of them, and a browser sets bold text in a face whose range holds
+// its weight without making it bold: so a range across 600 is split there,
+// the lower half matched at weight 400 to the local fonts' regular faces,
+// the upper at 700 to their bold ones.
+struct WeightInstance {
+  bool bold = false;
+  QString weight;              // the rules' font-weight; empty: the face's
+  std::optional<float> wght;   // where the web font is measured
+};
+
+std::vector<WeightInstance> weight_instances(hb_face_t* face, const FontFaceDescriptors& descriptors) {
+  const QStringList range = descriptors.weight.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (range.size() == 2) {
+    const float low = range[0].toFloat(), high = range[1].toFloat();
+    if (low < 600 && high >= 600)
+      return {{false, QStringLiteral("%1 599").arg(range[0]), std::clamp(400.0f, low, 599.0f)},
+              {true, QStringLiteral("600 %1").arg(range[1]), std::clamp(700.0f, 600.0f, high)}};
+  }
+  return {{face_class(face).weight_class >= 600, {}, std::nullopt}};
+}
+
 bool same_family(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 }  // namespace
@@ -397,15 +425,8 @@ Result<FallbackResult> fallback_face(hb_face_t* face, const FontFaceDescriptors&
   fallback.generic = result.generic;
   fallback.weights_source = weighted.source;
   fallback.web_metrics = metrics;
-  const auto add_rules = [&](const std::vector<LocalFont>& locals, const Weights& weights, const QString& range) {
-    for (const LocalFont& local : locals) {
-      if (auto rule = rule_for(local, weights, web, metrics)) {
-        rule->unicode_range = range;
-        fallback.rules.push_back(std::move(*rule));
-      }
-    }
-  };
 
+  std::optional<LocalFont> user_local;
   if (user_font) {
     LocalFont local;
     hb_face_t* user_face = user_font->face.get();
@@ -418,18 +439,32 @@ Result<FallbackResult> fallback_face(hb_face_t* face, const FontFaceDescriptors&
     local.units_per_em = static_cast<int>(hb_face_get_upem(user_face));
     auto holder = std::make_shared<FontHolder>(user_face);
     local.advance = [holder](char32_t c) { return holder->advance(c); };
-    add_rules({local}, weighted.weights, {});
-  } else {
-    const FaceClass style = face_class(face);
-    const bool bold = style.weight_class >= 600;
-    const bool italic = style.italic || descriptors.style != QLatin1String("normal");
+    user_local = std::move(local);
+  }
+
+  const bool italic = face_class(face).italic || descriptors.style != QLatin1String("normal");
+  for (const WeightInstance& instance : weight_instances(face, descriptors)) {
+    const FontHolder web_instance(face, instance.wght);
+    const auto add_rules = [&](const std::vector<LocalFont>& locals, const Weights& weights, const QString& range) {
+      for (const LocalFont& local : locals) {
+        if (auto rule = rule_for(local, weights, web_instance, metrics)) {
+          rule->unicode_range = range;
+          rule->weight = instance.weight;
+          fallback.rules.push_back(std::move(*rule));
+        }
+      }
+    };
+    if (user_local) {
+      add_rules({*user_local}, weighted.weights, {});
+      continue;
+    }
     const auto table_fonts = [&](const std::vector<LocalFamily>& families) {
       std::vector<LocalFont> locals;
       for (const LocalFamily& family : families) {
         // Never the web font itself: a visitor's installed copy, maybe of
         // another version, would be taken for the fallback.
         if (same_family(QString::fromStdString(family.measured), descriptors.family)) continue;
-        LocalFont local = table_font(family, bold, italic);
+        LocalFont local = table_font(family, instance.bold, italic);
         if (!local.advance) continue;
         if (std::any_of(local.names.begin(), local.names.end(),
                         [&](const QString& name) { return same_family(name, descriptors.family); }))
@@ -445,8 +480,9 @@ Result<FallbackResult> fallback_face(hb_face_t* face, const FontFaceDescriptors&
       constexpr char32_t kLatinEnd = 0x024F;
       Weights latin, others;
       for (const auto& entry : weighted.weights) (entry.first <= kLatinEnd ? latin : others).push_back(entry);
+      const std::size_t before = fallback.rules.size();
       add_rules(table_fonts(local_families(kind, true, region)), others, {});
-      if (!fallback.rules.empty() && !latin.empty()) {
+      if (fallback.rules.size() > before && !latin.empty()) {
         std::u32string latin_range;
         for (char32_t c = 0; c <= kLatinEnd; ++c) latin_range += c;
         add_rules(table_fonts(local_families(kind, false, Region::None)), latin, unicode_range_text(latin_range));
@@ -477,6 +513,7 @@ QString fallback_css(const FallbackFace& face, const FontFaceDescriptors& descri
     FontFaceDescriptors d = descriptors;
     d.family = face.family;
     d.overrides = rule.overrides;
+    if (!rule.weight.isEmpty()) d.weight = rule.weight;
     std::vector<FontFaceSource> sources;
     for (const QString& name : rule.local_names) sources.push_back({name, {}, true});
     css += font_face_rule(d, sources, rule.unicode_range, {});

@@ -47,6 +47,9 @@ struct FallbackRule {
   // own, on Latin fonts, since the common CJK fallbacks lack them or set
   // them wider.
   QString unicode_range;
+  // Empty: the face's font-weight. A variable face's range is split at
+  // 600, for the local fonts' regular and bold faces.
+  QString weight;
 };
 
 struct FallbackFace {

@@ -214,7 +214,8 @@ QJsonValue fallback_object(const KitFace& face) {
                              {QStringLiteral("ascent_override"), percent(o.ascent)},
                              {QStringLiteral("descent_override"), percent(o.descent)},
                              {QStringLiteral("line_gap_override"), percent(o.line_gap)},
-                             {QStringLiteral("unicode_range"), rule.unicode_range}});
+                             {QStringLiteral("unicode_range"), rule.unicode_range},
+                             {QStringLiteral("font_weight"), rule.weight.isEmpty() ? face.descriptors.weight : rule.weight}});
   }
   const LineMetrics& m = fallback.web_metrics;
   return QJsonObject{{QStringLiteral("family"), fallback.family},
