@@ -192,9 +192,12 @@ int face_named(const QString& collection, const QString& family) {
 
 // A fontconfig setup that is the system's with the files matching `hidden`
 // taken out: Chromium then neither falls back to the font under test nor
-// finds it by a local() name.
+// finds it by a local() name. The WOFF and WOFF2 copies of DejaVu that
+// fonts-dejavu-web puts among the system's fonts (the subsetting tests read
+// them) go too: Chromium finds local("DejaVu Sans Mono") in one of them and
+// cannot use it, and a visitor's machine has the TrueType files only.
 QString write_fontconfig(const QString& path, const QStringList& hidden) {
-  QString globs;
+  QString globs = QStringLiteral("<glob>/usr/share/fonts/woff/*</glob><glob>/usr/share/fonts/woff2/*</glob>");
   for (const QString& glob : hidden) globs += QStringLiteral("<glob>%1</glob>").arg(glob);
   const QString config = QStringLiteral(
                              "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
@@ -290,7 +293,7 @@ struct KitFamily {
   QString family;       // "Open Sans"
   QString font_family;  // the stack with the fallback family, or empty
   QString generic;      // of the fallback face, or empty
-  QStringList fallback_locals;
+  QStringList fallback_fonts;  // each rule's: "Liberation Sans (Arial, ArialMT, ...)"
 };
 
 std::optional<KitFamily> read_manifest(const QString& folder) {
@@ -307,9 +310,12 @@ std::optional<KitFamily> read_manifest(const QString& folder) {
                 face[QStringLiteral("font_family")].toString(),
                 fallback[QStringLiteral("generic")].toString(),
                 {}};
-  for (const QJsonValue rule : fallback[QStringLiteral("rules")].toArray())
-    for (const QJsonValue local : rule[QStringLiteral("local")].toArray())
-      kit.fallback_locals << local.toString();
+  for (const QJsonValue rule : fallback[QStringLiteral("rules")].toArray()) {
+    QStringList locals;
+    for (const QJsonValue local : rule[QStringLiteral("local")].toArray()) locals << local.toString();
+    kit.fallback_fonts << QStringLiteral("%1 (%2)").arg(rule[QStringLiteral("measured")].toString(),
+                                                        locals.join(QStringLiteral(", ")));
+  }
   return kit;
 }
 
@@ -322,6 +328,13 @@ QString fonts_text(const QJsonObject& fonts) {
   QStringList out;
   for (const QString& name : names) out << QStringLiteral("%1 %2").arg(name).arg(fonts[name].toInt());
   return out.join(QStringLiteral(", "));
+}
+
+QString main_font(const QJsonObject& fonts) {
+  QString most;
+  for (auto font = fonts.begin(); font != fonts.end(); ++font)
+    if (most.isEmpty() || font.value().toInt() > fonts[most].toInt()) most = font.key();
+  return most;
 }
 
 // "p3 +1, p7 -2": the paragraphs whose number of lines the swap changed.
@@ -387,19 +400,42 @@ void TestKitShift::fallback_faces_keep_text_in_place_data() {
   QTest::addColumn<QString>("collection_face");  // the family of the face of a collection
   QTest::addColumn<QString>("lang");
   QTest::addColumn<QString>("generic");  // the row's, where the kit gives none
-  QTest::addColumn<QStringList>("own_files");  // what Chromium must not see
+  QTest::addColumn<QStringList>("hidden");  // files Chromium must not see
+  QTest::addColumn<QString>("drawn_in");  // the local font the fallback rules should pick
 
+  const QString open_sans = QStringLiteral("/usr/share/fonts/truetype/open-sans/*");
+  const QString lato = QStringLiteral("/usr/share/fonts/truetype/lato/*");
+  const QString dejavu_serif = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif*");
+  const QString noto_sans_mono = QStringLiteral("/usr/share/fonts/truetype/noto/NotoSansMono*");
   QTest::newRow("Open Sans") << kOpenSans.path() << QString() << "en" << "sans-serif"
-                             << QStringList{"/usr/share/fonts/truetype/open-sans/*"};
-  QTest::newRow("Lato") << kLato.path() << QString() << "en" << "sans-serif"
-                        << QStringList{"/usr/share/fonts/truetype/lato/*"};
+                             << QStringList{open_sans} << "Liberation Sans";
+  QTest::newRow("Lato") << kLato.path() << QString() << "en" << "sans-serif" << QStringList{lato}
+                        << "Liberation Sans";
   QTest::newRow("DejaVu Serif") << kDejaVuSerif.path() << QString() << "en" << "serif"
-                                << QStringList{"/usr/share/fonts/truetype/dejavu/DejaVuSerif*"};
+                                << QStringList{dejavu_serif} << "Liberation Serif";
   QTest::newRow("Noto Sans Mono") << kNotoSansMono.path() << QString() << "en" << "monospace"
-                                  << QStringList{"/usr/share/fonts/truetype/noto/NotoSansMono*"};
+                                  << QStringList{noto_sans_mono} << "Liberation Mono";
   QTest::newRow("Noto Sans CJK SC") << kNotoCjk.path() << "Noto Sans CJK SC" << "zh-CN"
                                     << "sans-serif"
-                                    << QStringList{"/usr/share/fonts/opentype/noto/NotoSansCJK*"};
+                                    << QStringList{"/usr/share/fonts/opentype/noto/NotoSansCJK*"}
+                                    << "Droid Sans Fallback";
+  // Where the Liberation fonts are missing, an earlier rule of the fallback
+  // face draws: each of those is checked here too.
+  const QString liberation = QStringLiteral("/usr/share/fonts/truetype/liberation*/Liberation");
+  const QString dejavu_sans = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans");
+  QTest::newRow("Open Sans on DejaVu Sans")
+      << kOpenSans.path() << QString() << "en" << "sans-serif"
+      << QStringList{open_sans, liberation + "Sans-*"} << "DejaVu Sans";
+  QTest::newRow("Lato on Noto Sans")
+      << kLato.path() << QString() << "en" << "sans-serif"
+      << QStringList{lato, liberation + "Sans-*", dejavu_sans + ".ttf", dejavu_sans + "-*"}
+      << "Noto Sans";
+  QTest::newRow("DejaVu Serif on Noto Serif")
+      << kDejaVuSerif.path() << QString() << "en" << "serif"
+      << QStringList{dejavu_serif, liberation + "Serif-*"} << "Noto Serif";
+  QTest::newRow("Noto Sans Mono on DejaVu Sans Mono")
+      << kNotoSansMono.path() << QString() << "en" << "monospace"
+      << QStringList{noto_sans_mono, liberation + "Mono-*"} << "DejaVu Sans Mono";
 }
 
 void TestKitShift::fallback_faces_keep_text_in_place() {
@@ -407,7 +443,8 @@ void TestKitShift::fallback_faces_keep_text_in_place() {
   QFETCH(QString, collection_face);
   QFETCH(QString, lang);
   QFETCH(QString, generic);
-  QFETCH(QStringList, own_files);
+  QFETCH(QStringList, hidden);
+  QFETCH(QString, drawn_in);
 
   const QString folder = folder_ = dir_.filePath(QString::fromLatin1(QTest::currentDataTag()));
   QVERIFY(QDir().mkpath(folder + QStringLiteral("/kit")));
@@ -437,18 +474,18 @@ void TestKitShift::fallback_faces_keep_text_in_place() {
   QVERIFY(write_file(folder + QStringLiteral("/without.html"),
                      page_html(css, lang, bare, paragraphs).toUtf8()));
   const QString fontconfig = folder + QStringLiteral("/fonts.conf");
-  QCOMPARE(write_fontconfig(fontconfig, own_files), QString());
+  QCOMPARE(write_fontconfig(fontconfig, hidden), QString());
 
   QString error;
   const Runs runs = probe(folder, {QStringLiteral("with.html"), QStringLiteral("without.html")},
                           kWidths, fontconfig, &error);
   QVERIFY2(!runs.empty(), qPrintable(error));
 
-  qInfo("%s: font-family %s; fallback rules on %s", QTest::currentDataTag(),
+  qInfo("%s: font-family %s; fallback rules, in order: %s", QTest::currentDataTag(),
         qPrintable(kit->font_family.isEmpty() ? QStringLiteral("(none in the manifest)")
                                               : kit->font_family),
-        qPrintable(kit->fallback_locals.isEmpty() ? QStringLiteral("(none)")
-                                                  : kit->fallback_locals.join(u' ')));
+        qPrintable(kit->fallback_fonts.isEmpty() ? QStringLiteral("(none)")
+                                                 : kit->fallback_fonts.join(QStringLiteral("; "))));
   QStringList failures;
   for (const QString& text_width : kWidths.split(u',')) {
     const int width = text_width.toInt();
@@ -476,11 +513,17 @@ void TestKitShift::fallback_faces_keep_text_in_place() {
                qPrintable(QStringLiteral("at %1 px the text was drawn in %2 before its slices came")
                               .arg(width)
                               .arg(kit->family)));
-      QVERIFY2(run->after.fonts.contains(kit->family),
-               qPrintable(QStringLiteral("at %1 px the kit's font never drew the text: %2")
+      QVERIFY2(run->after.fonts.keys() == QStringList{kit->family},
+               qPrintable(QStringLiteral("at %1 px after the swap the text is drawn in %2")
                               .arg(width)
                               .arg(fonts_text(run->after.fonts))));
     }
+    // The text's own font: the one that drew the most glyphs (Chinese
+    // prose has Latin words, drawn in a Latin rule).
+    QVERIFY2(main_font(with.before.fonts) == drawn_in,
+             qPrintable(QStringLiteral("at %1 px the fallback text was drawn in %2, not %3")
+                            .arg(width)
+                            .arg(fonts_text(with.before.fonts), drawn_in)));
     if (with.cls > kMostShift ||
         (without.cls > kLeastShiftCompared && with.cls > without.cls / 5))
       failures << QStringLiteral("at %1 px the text moves by %2 with fallback faces, %3 without")
