@@ -11,7 +11,8 @@
 // each is measured against fallback fonts other than itself. With fallback
 // faces the page's cumulative layout shift must stay small, and well below
 // the page without them, at a phone's, a tablet's and a desktop's width, and
-// no paragraph may gain or lose more than one line.
+// no paragraph may gain or lose more than one line. Rows that also hide the
+// Liberation fonts check the fallback rules a machine without them uses.
 // A second case shows how Chromium chooses among several rules of one family
 // on local fonts, which the order of the fallback rules relies on.
 #include <QDir>
@@ -51,8 +52,8 @@ constexpr DebianFont kNotoCjk{"/usr/share/fonts/opentype/noto/NotoSansCJK-Regula
                               "fonts-noto-cjk"};
 constexpr DebianFont kLiberationSans{
     "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "fonts-liberation2"};
-// English prose that is not the GPL, whose letters weigh the kit's English
-// widths: the Apache License's sections 2 to 4.
+// English prose other than the GPL (whose letters weigh the kit's English
+// widths): seven paragraphs of the Apache License from its section 2 on.
 constexpr DebianFont kApacheLicense{"/usr/share/common-licenses/Apache-2.0", "base-files"};
 // Chinese prose: a zh_CN manual page, one of the few of mostly Han running
 // text (few option names).
@@ -150,7 +151,8 @@ QStringList manual_paragraphs(const QByteArray& source) {
 // and more, a third of them Han ideographs or more (not the option lists
 // and tables).
 QStringList chinese_paragraphs() {
-  const Run gunzip = run_program(QStringLiteral("gzip"), {QStringLiteral("-dc"), kChineseManual.path()});
+  const Run gunzip =
+      run_program(QStringLiteral("gzip"), {QStringLiteral("-dc"), kChineseManual.path()});
   if (gunzip.exit_code != 0) return {};
   static const QRegularExpression han(QStringLiteral("\\p{Han}"));
   QStringList prose;
@@ -175,15 +177,16 @@ QString unicodes_of(const QStringList& paragraphs) {
 // The face of a collection whose family name (typographic, else legacy) is
 // `family`, as fontTools reads the names; -1 when none is.
 int face_named(const QString& collection, const QString& family) {
-  const Run run = run_program(
-      kPython, {QStringLiteral("-c"),
-                QStringLiteral("import sys\n"
-                               "from fontTools.ttLib import TTCollection\n"
-                               "for i, f in enumerate(TTCollection(sys.argv[1]).fonts):\n"
-                               "    n = f['name']\n"
-                               "    print(i, n.getDebugName(16) or n.getDebugName(1))\n"),
-                collection},
-      60'000);
+  const Run run =
+      run_program(kPython,
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import sys\n"
+                                  "from fontTools.ttLib import TTCollection\n"
+                                  "for i, f in enumerate(TTCollection(sys.argv[1]).fonts):\n"
+                                  "    n = f['name']\n"
+                                  "    print(i, n.getDebugName(16) or n.getDebugName(1))\n"),
+                   collection},
+                  60'000);
   for (const QString& line : QString::fromUtf8(run.out).split(u'\n')) {
     if (line.section(u' ', 1) == family) return line.section(u' ', 0, 0).toInt();
   }
@@ -197,13 +200,15 @@ int face_named(const QString& collection, const QString& family) {
 // them) go too: Chromium finds local("DejaVu Sans Mono") in one of them and
 // cannot use it, and a visitor's machine has the TrueType files only.
 QString write_fontconfig(const QString& path, const QStringList& hidden) {
-  QString globs = QStringLiteral("<glob>/usr/share/fonts/woff/*</glob><glob>/usr/share/fonts/woff2/*</glob>");
+  QString globs =
+      QStringLiteral("<glob>/usr/share/fonts/woff/*</glob><glob>/usr/share/fonts/woff2/*</glob>");
   for (const QString& glob : hidden) globs += QStringLiteral("<glob>%1</glob>").arg(glob);
-  const QString config = QStringLiteral(
-                             "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                             "<fontconfig>\n<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-                             "<selectfont><rejectfont>%1</rejectfont></selectfont>\n</fontconfig>\n")
-                             .arg(globs);
+  const QString config =
+      QStringLiteral(
+          "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+          "<fontconfig>\n<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+          "<selectfont><rejectfont>%1</rejectfont></selectfont>\n</fontconfig>\n")
+          .arg(globs);
   return write_file(path, config.toUtf8()) ? QString() : QStringLiteral("cannot write ") + path;
 }
 
@@ -279,8 +284,10 @@ Runs probe(const QString& root, const QStringList& pages, const QString& widths,
     for (auto width = by_width.begin(); width != by_width.end(); ++width) {
       const QJsonObject r = width.value().toObject();
       runs[{page.key(), width.key().toInt()}] = PageRun{
-          layout_of(r[QStringLiteral("before")].toObject(), r[QStringLiteral("fonts_before")].toObject()),
-          layout_of(r[QStringLiteral("after")].toObject(), r[QStringLiteral("fonts_after")].toObject()),
+          layout_of(r[QStringLiteral("before")].toObject(),
+                    r[QStringLiteral("fonts_before")].toObject()),
+          layout_of(r[QStringLiteral("after")].toObject(),
+                    r[QStringLiteral("fonts_after")].toObject()),
           r[QStringLiteral("pending_before")].toBool(), r[QStringLiteral("cls")].toDouble()};
     }
   }
@@ -289,10 +296,10 @@ Runs probe(const QString& root, const QStringList& pages, const QString& widths,
 
 // What the kit's manifest says a page should name.
 struct KitFamily {
-  QString css;          // the style sheet, relative to the kit's folder
-  QString family;       // "Open Sans"
-  QString font_family;  // the stack with the fallback family, or empty
-  QString generic;      // of the fallback face, or empty
+  QString css;                 // the style sheet, relative to the kit's folder
+  QString family;              // "Open Sans"
+  QString font_family;         // the stack with the fallback family, or empty
+  QString generic;             // of the fallback face, or empty
   QStringList fallback_fonts;  // each rule's: "Liberation Sans (Arial, ArialMT, ...)"
 };
 
@@ -312,7 +319,8 @@ std::optional<KitFamily> read_manifest(const QString& folder) {
                 {}};
   for (const QJsonValue rule : fallback[QStringLiteral("rules")].toArray()) {
     QStringList locals;
-    for (const QJsonValue local : rule[QStringLiteral("local")].toArray()) locals << local.toString();
+    for (const QJsonValue local : rule[QStringLiteral("local")].toArray())
+      locals << local.toString();
     kit.fallback_fonts << QStringLiteral("%1 (%2)").arg(rule[QStringLiteral("measured")].toString(),
                                                         locals.join(QStringLiteral(", ")));
   }
@@ -326,7 +334,8 @@ QString fonts_text(const QJsonObject& fonts) {
     return fonts[a].toInt() > fonts[b].toInt();
   });
   QStringList out;
-  for (const QString& name : names) out << QStringLiteral("%1 %2").arg(name).arg(fonts[name].toInt());
+  for (const QString& name : names)
+    out << QStringLiteral("%1 %2").arg(name).arg(fonts[name].toInt());
   return out.join(QStringLiteral(", "));
 }
 
@@ -399,43 +408,46 @@ void TestKitShift::fallback_faces_keep_text_in_place_data() {
   QTest::addColumn<QString>("font");
   QTest::addColumn<QString>("collection_face");  // the family of the face of a collection
   QTest::addColumn<QString>("lang");
-  QTest::addColumn<QString>("generic");  // the row's, where the kit gives none
+  QTest::addColumn<QString>("generic");     // the row's, where the kit gives none
   QTest::addColumn<QStringList>("hidden");  // files Chromium must not see
-  QTest::addColumn<QString>("drawn_in");  // the local font the fallback rules should pick
+  QTest::addColumn<QString>("drawn_in");    // the local font the fallback rules should pick
 
   const QString open_sans = QStringLiteral("/usr/share/fonts/truetype/open-sans/*");
   const QString lato = QStringLiteral("/usr/share/fonts/truetype/lato/*");
   const QString dejavu_serif = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif*");
   const QString noto_sans_mono = QStringLiteral("/usr/share/fonts/truetype/noto/NotoSansMono*");
-  QTest::newRow("Open Sans") << kOpenSans.path() << QString() << "en" << "sans-serif"
-                             << QStringList{open_sans} << "Liberation Sans";
-  QTest::newRow("Lato") << kLato.path() << QString() << "en" << "sans-serif" << QStringList{lato}
-                        << "Liberation Sans";
-  QTest::newRow("DejaVu Serif") << kDejaVuSerif.path() << QString() << "en" << "serif"
-                                << QStringList{dejavu_serif} << "Liberation Serif";
-  QTest::newRow("Noto Sans Mono") << kNotoSansMono.path() << QString() << "en" << "monospace"
-                                  << QStringList{noto_sans_mono} << "Liberation Mono";
-  QTest::newRow("Noto Sans CJK SC") << kNotoCjk.path() << "Noto Sans CJK SC" << "zh-CN"
-                                    << "sans-serif"
-                                    << QStringList{"/usr/share/fonts/opentype/noto/NotoSansCJK*"}
-                                    << "Droid Sans Fallback";
+  QTest::newRow("Open Sans") << kOpenSans.path() << QString() << "en"
+                             << "sans-serif" << QStringList{open_sans} << "Liberation Sans";
+  QTest::newRow("Lato") << kLato.path() << QString() << "en"
+                        << "sans-serif" << QStringList{lato} << "Liberation Sans";
+  QTest::newRow("DejaVu Serif") << kDejaVuSerif.path() << QString() << "en"
+                                << "serif" << QStringList{dejavu_serif} << "Liberation Serif";
+  QTest::newRow("Noto Sans Mono") << kNotoSansMono.path() << QString() << "en"
+                                  << "monospace" << QStringList{noto_sans_mono}
+                                  << "Liberation Mono";
+  QTest::newRow("Noto Sans CJK SC")
+      << kNotoCjk.path() << "Noto Sans CJK SC"
+      << "zh-CN"
+      << "sans-serif" << QStringList{"/usr/share/fonts/opentype/noto/NotoSansCJK*"}
+      << "Droid Sans Fallback";
   // Where the Liberation fonts are missing, an earlier rule of the fallback
   // face draws: each of those is checked here too.
   const QString liberation = QStringLiteral("/usr/share/fonts/truetype/liberation*/Liberation");
   const QString dejavu_sans = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans");
   QTest::newRow("Open Sans on DejaVu Sans")
-      << kOpenSans.path() << QString() << "en" << "sans-serif"
-      << QStringList{open_sans, liberation + "Sans-*"} << "DejaVu Sans";
+      << kOpenSans.path() << QString() << "en"
+      << "sans-serif" << QStringList{open_sans, liberation + "Sans-*"} << "DejaVu Sans";
   QTest::newRow("Lato on Noto Sans")
-      << kLato.path() << QString() << "en" << "sans-serif"
+      << kLato.path() << QString() << "en"
+      << "sans-serif"
       << QStringList{lato, liberation + "Sans-*", dejavu_sans + ".ttf", dejavu_sans + "-*"}
       << "Noto Sans";
   QTest::newRow("DejaVu Serif on Noto Serif")
-      << kDejaVuSerif.path() << QString() << "en" << "serif"
-      << QStringList{dejavu_serif, liberation + "Serif-*"} << "Noto Serif";
+      << kDejaVuSerif.path() << QString() << "en"
+      << "serif" << QStringList{dejavu_serif, liberation + "Serif-*"} << "Noto Serif";
   QTest::newRow("Noto Sans Mono on DejaVu Sans Mono")
-      << kNotoSansMono.path() << QString() << "en" << "monospace"
-      << QStringList{noto_sans_mono, liberation + "Mono-*"} << "DejaVu Sans Mono";
+      << kNotoSansMono.path() << QString() << "en"
+      << "monospace" << QStringList{noto_sans_mono, liberation + "Mono-*"} << "DejaVu Sans Mono";
 }
 
 void TestKitShift::fallback_faces_keep_text_in_place() {
@@ -448,8 +460,8 @@ void TestKitShift::fallback_faces_keep_text_in_place() {
 
   const QString folder = folder_ = dir_.filePath(QString::fromLatin1(QTest::currentDataTag()));
   QVERIFY(QDir().mkpath(folder + QStringLiteral("/kit")));
-  const QStringList paragraphs = lang == QLatin1String("en") ? english_paragraphs()
-                                                             : chinese_paragraphs();
+  const QStringList paragraphs =
+      lang == QLatin1String("en") ? english_paragraphs() : chinese_paragraphs();
   QVERIFY2(paragraphs.size() >= 5, "too few paragraphs of prose");
 
   QStringList kit_arguments{font, QStringLiteral("--output-dir=") + folder + QStringLiteral("/kit"),
@@ -467,10 +479,10 @@ void TestKitShift::fallback_faces_keep_text_in_place() {
   if (!kit->generic.isEmpty()) generic = kit->generic;
   const QString bare = QStringLiteral("\"%1\", %2").arg(kit->family, generic);
   const QString css = QStringLiteral("kit/") + kit->css;
-  QVERIFY(write_file(folder + QStringLiteral("/with.html"),
-                     page_html(css, lang, kit->font_family.isEmpty() ? bare : kit->font_family,
-                               paragraphs)
-                         .toUtf8()));
+  QVERIFY(write_file(
+      folder + QStringLiteral("/with.html"),
+      page_html(css, lang, kit->font_family.isEmpty() ? bare : kit->font_family, paragraphs)
+          .toUtf8()));
   QVERIFY(write_file(folder + QStringLiteral("/without.html"),
                      page_html(css, lang, bare, paragraphs).toUtf8()));
   const QString fontconfig = folder + QStringLiteral("/fonts.conf");
@@ -495,20 +507,21 @@ void TestKitShift::fallback_faces_keep_text_in_place() {
     int most_without = 0;
     const QString changed_with = lines_changed(with, &most_with);
     const QString changed_without = lines_changed(without, &most_without);
-    qInfo("%s at %d px: CLS %.4f with fallback faces, %.4f without; text height %g -> %g px "
-          "with, %g -> %g px without; lines changed: %s with, %s without; before the swap "
-          "drawn in %s with, %s without",
-          QTest::currentDataTag(), width, with.cls, without.cls, with.before.text_height,
-          with.after.text_height, without.before.text_height, without.after.text_height,
-          qPrintable(changed_with), qPrintable(changed_without),
-          qPrintable(fonts_text(with.before.fonts)), qPrintable(fonts_text(without.before.fonts)));
+    qInfo(
+        "%s at %d px: CLS %.4f with fallback faces, %.4f without; text height %g -> %g px "
+        "with, %g -> %g px without; lines changed: %s with, %s without; before the swap "
+        "drawn in %s with, %s without",
+        QTest::currentDataTag(), width, with.cls, without.cls, with.before.text_height,
+        with.after.text_height, without.before.text_height, without.after.text_height,
+        qPrintable(changed_with), qPrintable(changed_without),
+        qPrintable(fonts_text(with.before.fonts)), qPrintable(fonts_text(without.before.fonts)));
 
     // Figures of the first paint only count if it was made before any font
     // arrived, in fonts other than the one under test.
     for (const PageRun* run : {&with, &without}) {
       QVERIFY2(run->pending_before,
-               qPrintable(QStringLiteral("at %1 px a font arrived before the first measure")
-                              .arg(width)));
+               qPrintable(
+                   QStringLiteral("at %1 px a font arrived before the first measure").arg(width)));
       QVERIFY2(!run->before.fonts.contains(kit->family),
                qPrintable(QStringLiteral("at %1 px the text was drawn in %2 before its slices came")
                               .arg(width)
@@ -524,8 +537,7 @@ void TestKitShift::fallback_faces_keep_text_in_place() {
              qPrintable(QStringLiteral("at %1 px the fallback text was drawn in %2, not %3")
                             .arg(width)
                             .arg(fonts_text(with.before.fonts), drawn_in)));
-    if (with.cls > kMostShift ||
-        (without.cls > kLeastShiftCompared && with.cls > without.cls / 5))
+    if (with.cls > kMostShift || (without.cls > kLeastShiftCompared && with.cls > without.cls / 5))
       failures << QStringLiteral("at %1 px the text moves by %2 with fallback faces, %3 without")
                       .arg(width)
                       .arg(with.cls, 0, 'f', 4)
@@ -564,15 +576,19 @@ void TestKitShift::chromium_picks_among_local_rules() {
   };
   const QString sample = QStringLiteral("Sphinx of black quartz, judge my vow");
   QString css;
-  QString spans = QStringLiteral("<span data-measure style=\"font-family: 'Liberation Sans'\">%1</span><br>\n")
-                      .arg(sample);
+  QString spans =
+      QStringLiteral("<span data-measure style=\"font-family: 'Liberation Sans'\">%1</span><br>\n")
+          .arg(sample);
   for (const Family& f : families) {
-    for (const auto& [local, adjust] : {std::pair{f.first, f.first_adjust}, {f.second, f.second_adjust}})
-      css += QStringLiteral("@font-face { font-family: \"%1\"; src: local(\"%2\"); size-adjust: %3%; }\n")
+    for (const auto& [local, adjust] :
+         {std::pair{f.first, f.first_adjust}, {f.second, f.second_adjust}})
+      css += QStringLiteral(
+                 "@font-face { font-family: \"%1\"; src: local(\"%2\"); size-adjust: %3%; }\n")
                  .arg(QLatin1String(f.name), QLatin1String(local))
                  .arg(adjust);
-    spans += QStringLiteral("<span data-measure style=\"font-family: '%1', monospace\">%2</span><br>\n")
-                 .arg(QLatin1String(f.name), sample);
+    spans +=
+        QStringLiteral("<span data-measure style=\"font-family: '%1', monospace\">%2</span><br>\n")
+            .arg(QLatin1String(f.name), sample);
   }
   const QString page = QStringLiteral(
                            "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
@@ -582,7 +598,8 @@ void TestKitShift::chromium_picks_among_local_rules() {
   QVERIFY(write_file(folder + QStringLiteral("/rules.html"), page.toUtf8()));
 
   QString error;
-  const Runs runs = probe(folder, {QStringLiteral("rules.html")}, QStringLiteral("800"), {}, &error);
+  const Runs runs =
+      probe(folder, {QStringLiteral("rules.html")}, QStringLiteral("800"), {}, &error);
   QVERIFY2(!runs.empty(), qPrintable(error));
   const QList<double> widths = runs.begin()->second.after.widths;
   QCOMPARE(widths.size(), qsizetype(std::size(families) + 1));
@@ -590,10 +607,11 @@ void TestKitShift::chromium_picks_among_local_rules() {
   QVERIFY(plain > 100);
   for (std::size_t i = 0; i < std::size(families); ++i) {
     const double adjust = 100 * widths[qsizetype(i) + 1] / plain;
-    qInfo("%s: local(\"%s\") size-adjust %d%%, then local(\"%s\") size-adjust %d%%: "
-          "drawn at %.1f%% of Liberation Sans",
-          families[i].name, families[i].first, families[i].first_adjust, families[i].second,
-          families[i].second_adjust, adjust);
+    qInfo(
+        "%s: local(\"%s\") size-adjust %d%%, then local(\"%s\") size-adjust %d%%: "
+        "drawn at %.1f%% of Liberation Sans",
+        families[i].name, families[i].first, families[i].first_adjust, families[i].second,
+        families[i].second_adjust, adjust);
     QVERIFY2(std::abs(adjust - families[i].expected_adjust) < 2,
              qPrintable(QStringLiteral("%1: drawn at %2% of Liberation Sans, not %3%")
                             .arg(QLatin1String(families[i].name))
