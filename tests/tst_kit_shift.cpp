@@ -197,8 +197,8 @@ int face_named(const QString& collection, const QString& family) {
 // taken out: Chromium then neither falls back to the font under test nor
 // finds it by a local() name. The WOFF and WOFF2 copies of DejaVu that
 // fonts-dejavu-web puts among the system's fonts (the subsetting tests read
-// them) go too: Chromium finds local("DejaVu Sans Mono") in one of them and
-// cannot use it, and a visitor's machine has the TrueType files only.
+// them) go too: beside them Chromium matched no local("DejaVu Sans Mono")
+// (without them it did), and a visitor's machine has the TrueType files only.
 QString write_fontconfig(const QString& path, const QStringList& hidden) {
   QString globs =
       QStringLiteral("<glob>/usr/share/fonts/woff/*</glob><glob>/usr/share/fonts/woff2/*</glob>");

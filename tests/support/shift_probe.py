@@ -297,6 +297,7 @@ def main():
         if browser:
             browser.close()
         server.shutdown()
+        server.server_close()
 
 
 if __name__ == "__main__":
