@@ -1,5 +1,7 @@
 // What the web font kit reads of a user's font before it makes anything:
-// the CSS descriptors ('name', 'OS/2', 'head', 'fvar') and a slice plan of
+// the CSS descriptors ('name', 'OS/2', 'head', 'fvar'), the fallback face
+// ('hhea', 'OS/2', 'post', advances; its overrides must be CSS's: finite
+// and not negative) and a slice plan of
 // every kind, strict or not (cmap, glyph data lengths, layout lookups). The
 // plan's promise is checked too: each slice sorted, every code point the
 // own of at most one slice, and only what joins a cluster (or the dotted
@@ -8,7 +10,10 @@
 #include <algorithm>
 #include <set>
 
+#include <cmath>
+
 #include "cluster_cover.h"
+#include "fallback_faces.h"
 #include "font_face_css.h"
 #include "slice_plan.h"
 #include "subset_font.h"
@@ -41,6 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!source) return 0;
   (void)font_face_descriptors((*source)->sfnt, (*source)->directory);
   (void)font_face_descriptors((*source)->sfnt, (*source)->directory, true);
+  if (auto descriptors = font_face_descriptors((*source)->sfnt, (*source)->directory)) {
+    auto fallback = fallback_face((*source)->face.get(), *descriptors, {});
+    if (fallback && fallback->face) {
+      for (const FallbackRule& rule : fallback->face->rules) {
+        for (double value : {rule.overrides.size_adjust, rule.overrides.ascent, rule.overrides.descent,
+                             rule.overrides.line_gap})
+          if (!std::isfinite(value) || value < 0) __builtin_trap();
+      }
+    }
+  }
   for (Slicing slicing : {Slicing::Auto, Slicing::None, Slicing::Script, Slicing::Frequency}) {
     for (bool strict : {false, true}) {
       if (strict && slicing != Slicing::Script) continue;

@@ -2,7 +2,6 @@
 
 #include <hb-ot.h>
 
-#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <functional>

@@ -541,6 +541,7 @@ Result<KitResult> make_web_kit(const std::vector<KitFont>& fonts, const KitOptio
   else
     writer.retire_legacy_manifest();
   result.css_path = kit.css_name;
+  result.font_family = kit_font_family(kit);
   for (const KitFace& face : kit.faces)
     for (const KitSlice& slice : face.slices)
       for (const KitSliceFile& file : slice.files) result.files.push_back({file.path, file.bytes});

@@ -67,6 +67,7 @@ struct KitFile {
 
 struct KitResult {
   QString css_path;  // relative to the kit's folder
+  QString font_family;  // the stack a page sets: family, fallback family, generic
   std::vector<KitFile> files;
   std::vector<std::string> warnings;
   // "<font>: 12 of 3072 pairs of cyrillic letters and latin characters

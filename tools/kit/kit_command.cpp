@@ -275,6 +275,7 @@ void print_summary(const KitResult& result, const QString& folder) {
               result.files.size(), qPrintable(size_text(total)), qPrintable(size_text(smallest)),
               qPrintable(size_text(largest)), qPrintable(result.css_path),
               qPrintable(QDir::toNativeSeparators(folder)));
+  std::printf("glyphkiln-kit: set text in font-family: %s;\n", qPrintable(result.font_family));
   for (const std::string& line : result.given_up)
     std::printf("glyphkiln-kit: given up: %s\n", line.c_str());
   if (!result.given_up.empty())
