@@ -382,6 +382,71 @@ void remember_base(const QString& folder, const QString& base) {
     settings.setValue(served_at_key(folder), base);
 }
 
+// The fallback choice as the last of the tab's options, the font-family
+// stack it gives as a result below it, then the fallback face's rules.
+void add_fallback_widgets(WebTab& w, QFormLayout& options, QVBoxLayout& layout) {
+  auto* choice = new QHBoxLayout;
+  w.fallback = new QComboBox(w.page);
+  w.fallback->setObjectName(QStringLiteral("web_fallback"));
+  for (const MenuChoice& item : kFallbackChoices)
+    w.fallback->addItem(MainWindow::tr(item.label), QLatin1String(item.name));
+  w.fallback->setToolTip(
+      MainWindow::tr("The local fonts a page paints with until the kit's files arrive, scaled "
+                     "and given the font's line heights so that no line moves when the font "
+                     "comes in."));
+  choice->addWidget(w.fallback);
+  w.fallback_file_label = new QLabel(w.page);
+  w.fallback_file_label->setObjectName(QStringLiteral("web_fallback_file"));
+  w.fallback_file_label->setTextFormat(Qt::PlainText);
+  // A long path is cut, not a reason for a wider window; its tool tip is whole.
+  w.fallback_file_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  choice->addWidget(w.fallback_file_label, 1);
+  options.addRow(MainWindow::tr("Fallback:"), choice);
+
+  auto* stack = new QHBoxLayout;
+  w.family_stack = new QLineEdit(w.page);
+  w.family_stack->setObjectName(QStringLiteral("web_font_family_stack"));
+  w.family_stack->setReadOnly(true);
+  w.family_stack->setToolTip(MainWindow::tr("The font-family value for a page's CSS: the kit's "
+                                            "family, its fallback face, the generic family."));
+  stack->addWidget(w.family_stack, 1);
+  w.copy_stack = new QPushButton(MainWindow::tr("Copy"), w.page);
+  w.copy_stack->setObjectName(QStringLiteral("web_copy_stack_button"));
+  stack->addWidget(w.copy_stack);
+  options.addRow(MainWindow::tr("font-family:"), stack);
+
+  w.fallback_note = new QLabel(w.page);
+  w.fallback_note->setObjectName(QStringLiteral("web_fallback_note"));
+  w.fallback_note->setWordWrap(true);
+  w.fallback_note->setTextFormat(Qt::PlainText);
+  layout.addWidget(w.fallback_note);
+  w.fallback_rules = new QTreeWidget(w.page);
+  w.fallback_rules->setObjectName(QStringLiteral("web_fallback_rules"));
+  w.fallback_rules->setRootIsDecorated(false);
+  w.fallback_rules->setUniformRowHeights(true);
+  w.fallback_rules->setHeaderLabels(
+      {MainWindow::tr("Local font"), MainWindow::tr("local() names"), MainWindow::tr("size-adjust"),
+       MainWindow::tr("ascent-override"), MainWindow::tr("descent-override"),
+       MainWindow::tr("line-gap-override")});
+  w.fallback_rules->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  w.fallback_rules->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+  w.fallback_rules->header()->setStretchLastSection(false);
+  w.fallback_rules->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  layout.addWidget(w.fallback_rules);
+}
+
+// The rules' table as tall as its few rows (a fallback face has one rule
+// per local font, a handful), hidden without them.
+void show_fallback_rules(QTreeWidget& table, const QList<QTreeWidgetItem*>& rows) {
+  table.clear();
+  table.setVisible(!rows.isEmpty());
+  if (rows.isEmpty()) return;
+  table.addTopLevelItems(rows);
+  int height = table.header()->sizeHint().height() + 2 * table.frameWidth();
+  for (int row = 0; row < table.topLevelItemCount(); ++row) height += table.sizeHintForRow(row);
+  table.setFixedHeight(height);
+}
+
 // Plans the tab's font with the tab's slicing on a worker of the global
 // pool (which the application waits for at exit); the result comes to the
 // tab's watcher on the window's thread.
@@ -436,6 +501,14 @@ void MainWindow::initWebUI() {
   for (const MenuChoice& choice : kSlicingChoices)
     w.slicing->addItem(tr(choice.label), QLatin1String(choice.name));
   options->addRow(tr("Slicing:"), w.slicing);
+  w.strict = new QCheckBox(tr("Keep together what the font sets together (larger slices)"), w.page);
+  w.strict->setObjectName(QStringLiteral("web_strict"));
+  w.strict->setToolTip(tr("Slices the font kerns or joins with each other become one, so that text "
+                          "looks as with the whole font in every language."));
+  options->addRow(QString(), w.strict);
+  w.woff = new QCheckBox(tr("Also WOFF files, for old browsers"), w.page);
+  w.woff->setObjectName(QStringLiteral("web_woff"));
+  options->addRow(QString(), w.woff);
   w.display = new QComboBox(w.page);
   w.display->setObjectName(QStringLiteral("web_display"));
   for (const char* display : kDisplays) w.display->addItem(QLatin1String(display));
@@ -443,61 +516,7 @@ void MainWindow::initWebUI() {
   w.family = new QLineEdit(w.page);
   w.family->setObjectName(QStringLiteral("web_family"));
   options->addRow(tr("Family name:"), w.family);
-  auto* fallback = new QHBoxLayout;
-  w.fallback = new QComboBox(w.page);
-  w.fallback->setObjectName(QStringLiteral("web_fallback"));
-  for (const MenuChoice& choice : kFallbackChoices)
-    w.fallback->addItem(tr(choice.label), QLatin1String(choice.name));
-  w.fallback->setToolTip(
-      tr("The local fonts a page paints with until the kit's files arrive, scaled and given "
-         "the font's line heights so that nothing moves when the font comes in."));
-  fallback->addWidget(w.fallback);
-  w.fallback_file_label = new QLabel(w.page);
-  w.fallback_file_label->setObjectName(QStringLiteral("web_fallback_file"));
-  w.fallback_file_label->setTextFormat(Qt::PlainText);
-  // A long path is cut, not a reason for a wider window; its tool tip is whole.
-  w.fallback_file_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  fallback->addWidget(w.fallback_file_label, 1);
-  options->addRow(tr("Fallback:"), fallback);
-  w.woff = new QCheckBox(tr("Also WOFF files, for old browsers"), w.page);
-  w.woff->setObjectName(QStringLiteral("web_woff"));
-  options->addRow(QString(), w.woff);
-  w.strict = new QCheckBox(tr("Keep together what the font sets together (larger slices)"), w.page);
-  w.strict->setObjectName(QStringLiteral("web_strict"));
-  w.strict->setToolTip(tr("Slices the font kerns or joins with each other become one, so that text "
-                          "looks as with the whole font in every language."));
-  options->addRow(QString(), w.strict);
-
-  auto* stack_form = new QFormLayout;
-  layout->addLayout(stack_form);
-  auto* stack = new QHBoxLayout;
-  w.family_stack = new QLineEdit(w.page);
-  w.family_stack->setObjectName(QStringLiteral("web_font_family_stack"));
-  w.family_stack->setReadOnly(true);
-  w.family_stack->setToolTip(tr("The font-family value for a page's CSS: the kit's family, its "
-                                "fallback face, then the generic family."));
-  stack->addWidget(w.family_stack, 1);
-  w.copy_stack = new QPushButton(tr("Copy"), w.page);
-  w.copy_stack->setObjectName(QStringLiteral("web_copy_stack_button"));
-  stack->addWidget(w.copy_stack);
-  stack_form->addRow(tr("font-family:"), stack);
-  w.fallback_note = new QLabel(w.page);
-  w.fallback_note->setObjectName(QStringLiteral("web_fallback_note"));
-  w.fallback_note->setWordWrap(true);
-  w.fallback_note->setTextFormat(Qt::PlainText);
-  layout->addWidget(w.fallback_note);
-  w.fallback_rules = new QTreeWidget(w.page);
-  w.fallback_rules->setObjectName(QStringLiteral("web_fallback_rules"));
-  w.fallback_rules->setRootIsDecorated(false);
-  w.fallback_rules->setUniformRowHeights(true);
-  w.fallback_rules->setHeaderLabels({tr("Local font"), tr("local() names"), tr("size-adjust"),
-                                     tr("ascent-override"), tr("descent-override"),
-                                     tr("line-gap-override")});
-  w.fallback_rules->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  w.fallback_rules->header()->setSectionResizeMode(1, QHeaderView::Stretch);
-  w.fallback_rules->header()->setStretchLastSection(false);
-  w.fallback_rules->setMaximumHeight(110);
-  layout->addWidget(w.fallback_rules);
+  add_fallback_widgets(w, *options, *layout);
 
   layout->addWidget(new QLabel(tr("Styles of the family in the font's folder:"), w.page));
   w.styles = new QListWidget(w.page);
@@ -715,7 +734,7 @@ void MainWindow::show_web_fallback() {
   const bool file = w.fallback_row == kFallbackFileRow;
   w.fallback_file_label->setText(file ? QDir::toNativeSeparators(w.fallback_file) : QString());
   w.fallback_file_label->setToolTip(w.fallback_file_label->text());
-  w.fallback_rules->clear();
+  show_fallback_rules(*w.fallback_rules, {});
   w.family_stack->clear();
   w.copy_stack->setEnabled(false);
   if (!w.font) {
@@ -740,7 +759,7 @@ void MainWindow::show_web_fallback() {
   const glyphkiln::FallbackFace& face = *fallback->face;
   QList<QTreeWidgetItem*> rows;
   for (const glyphkiln::FallbackRule& rule : face.rules) rows << fallback_rule_row(rule);
-  w.fallback_rules->addTopLevelItems(rows);
+  show_fallback_rules(*w.fallback_rules, rows);
   w.fallback_note->setText(tr("\"%1\": one rule per local font, the widths weighed by %2.")
                                .arg(face.family, face.weights_source));
 }
