@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "byte_io.h"
 #include "font_face_css.h"
-#include "sfnt.h"
+#include "font_line_metrics.h"
+#include "result.h"
 
 namespace glyphkiln {
 
@@ -39,31 +39,14 @@ struct FallbackChoice {
 FallbackChoice fallback_choice_from_text(const QString& text);
 QString fallback_choice_text(const FallbackChoice& choice);
 
-// A font's figures as a browser lays lines out with them, in font units.
-struct LineMetrics {
-  int units_per_em = 1000;
-  // As Chromium and Safari read them on Linux and macOS: 'hhea', or the
-  // OS/2 typo metrics when USE_TYPO_METRICS is set. Descent is positive.
-  int ascent = 0;
-  int descent = 0;
-  int line_gap = 0;
-  // Windows reads usWinAscent/usWinDescent instead unless USE_TYPO_METRICS
-  // is set: true when that gives other lines than the figures above.
-  bool windows_differs = false;
-};
-
-// What a fallback rule says, as fractions (1.0 is written "100%").
-struct MetricOverrides {
-  double size_adjust = 1;
-  double ascent = 0;
-  double descent = 0;
-  double line_gap = 0;
-};
-
 struct FallbackRule {
   QString measured;         // the font the figures are from: "Liberation Sans Bold"
   QStringList local_names;  // full and PostScript names, in the order src lists them
   MetricOverrides overrides;
+  // Empty: every character. A CJK face's Latin letters have rules of their
+  // own, on Latin fonts, since the common CJK fallbacks lack them or set
+  // them wider.
+  QString unicode_range;
 };
 
 struct FallbackFace {
@@ -84,14 +67,14 @@ struct FallbackFace {
 // here draws the face's text (an icon font, a script none of them has);
 // `note` then says why. `text`, when not empty, weighs the widths (the
 // kit's --text); else real text of the face's main language does. Fails
-// only on a --fallback file that is not a font.
+// only on a --fallback file that is not a font. `face` is the web font at
+// the instance the kit's rules declare.
 struct FallbackResult {
   std::optional<FallbackFace> face;
   QString generic = QStringLiteral("sans-serif");  // the face's kind, also without a fallback face
   std::string note;
 };
-Result<FallbackResult> fallback_face(Bytes sfnt, const SfntDirectory& directory,
-                                     const FontFaceDescriptors& descriptors,
+Result<FallbackResult> fallback_face(hb_face_t* face, const FontFaceDescriptors& descriptors,
                                      const FallbackChoice& choice, const std::u32string& text = {});
 
 // The web font's own line metrics, for the kit's rules: set when Windows

@@ -228,13 +228,27 @@ QString font_face_rule(const FontFaceDescriptors& descriptors,
   rule += QStringLiteral("  src: ");
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (i > 0) rule += QStringLiteral(",\n       ");
-    rule += QStringLiteral("url(") + css_string(sources[i].url) + QStringLiteral(") format(") +
-            css_string(sources[i].format) + QLatin1Char(')');
+    if (sources[i].local)
+      rule += QStringLiteral("local(") + css_string(sources[i].url) + QLatin1Char(')');
+    else
+      rule += QStringLiteral("url(") + css_string(sources[i].url) + QStringLiteral(") format(") +
+              css_string(sources[i].format) + QLatin1Char(')');
   }
   rule += QStringLiteral(";\n");
   if (!unicode_range.isEmpty())
     rule += QStringLiteral("  unicode-range: ") + unicode_range + QStringLiteral(";\n");
+  if (const auto& o = descriptors.overrides) {
+    if (o->size_adjust != 1)
+      rule += QStringLiteral("  size-adjust: ") + percentage_text(o->size_adjust) + QStringLiteral(";\n");
+    rule += QStringLiteral("  ascent-override: ") + percentage_text(o->ascent) + QStringLiteral(";\n");
+    rule += QStringLiteral("  descent-override: ") + percentage_text(o->descent) + QStringLiteral(";\n");
+    rule += QStringLiteral("  line-gap-override: ") + percentage_text(o->line_gap) + QStringLiteral(";\n");
+  }
   return rule + QStringLiteral("}\n");
+}
+
+QString percentage_text(double fraction) {
+  return QString::number(std::round(fraction * 10000) / 100, 'f', 2) + QLatin1Char('%');
 }
 
 QString file_name_stem(const FontFaceDescriptors& descriptors) {

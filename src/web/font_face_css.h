@@ -5,6 +5,7 @@
 // kit and the Base64 tab both write their CSS from here.
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,15 @@
 #include "sfnt.h"
 
 namespace glyphkiln {
+
+// size-adjust and the line metric overrides, as fractions of the font
+// size (1.0 is written "100%").
+struct MetricOverrides {
+  double size_adjust = 1;
+  double ascent = 0;
+  double descent = 0;
+  double line_gap = 0;
+};
 
 struct FontFaceDescriptors {
   QString family;           // name ID 16, else 1; without either, 4 or 6
@@ -25,6 +35,9 @@ struct FontFaceDescriptors {
   bool symbol = false;
   // What the descriptors cannot say of the face, in sentences for the user.
   std::vector<std::string> warnings{};
+  // Written after the other descriptors when set (font_face_descriptors
+  // never sets them).
+  std::optional<MetricOverrides> overrides{};
 };
 
 // From the face's 'name', 'OS/2', 'head', 'fvar' and 'cmap' tables, found
@@ -56,9 +69,13 @@ QString css_escaped(const QString& text);
 QString css_string(const QString& text);
 
 struct FontFaceSource {
-  QString url;     // written as it is, inside url("...")
-  QString format;  // "woff2", "woff", "truetype", "opentype"
+  QString url;     // written as it is, inside url("..."), or the name of local("...")
+  QString format;  // "woff2", "woff", "truetype", "opentype"; empty for a local font
+  bool local = false;
 };
+
+// "105.25%": a fraction as a CSS percentage, to a hundredth of a percent.
+QString percentage_text(double fraction);
 
 // One @font-face rule, descriptors first. An empty `unicode_range` or
 // `display` leaves that descriptor out.

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <set>
 
@@ -200,6 +201,32 @@ QJsonObject slice_object(const KitSlice& slice) {
                      {QStringLiteral("files"), files}};
 }
 
+QJsonValue fallback_object(const KitFace& face) {
+  if (!face.fallback.face) return QJsonValue();
+  const FallbackFace& fallback = *face.fallback.face;
+  QJsonArray rules;
+  for (const FallbackRule& rule : fallback.rules) {
+    const MetricOverrides& o = rule.overrides;
+    const auto percent = [](double fraction) { return std::round(fraction * 10000) / 100; };
+    rules.append(QJsonObject{{QStringLiteral("measured"), rule.measured},
+                             {QStringLiteral("local"), QJsonArray::fromStringList(rule.local_names)},
+                             {QStringLiteral("size_adjust"), percent(o.size_adjust)},
+                             {QStringLiteral("ascent_override"), percent(o.ascent)},
+                             {QStringLiteral("descent_override"), percent(o.descent)},
+                             {QStringLiteral("line_gap_override"), percent(o.line_gap)},
+                             {QStringLiteral("unicode_range"), rule.unicode_range}});
+  }
+  const LineMetrics& m = fallback.web_metrics;
+  return QJsonObject{{QStringLiteral("family"), fallback.family},
+                     {QStringLiteral("generic"), fallback.generic},
+                     {QStringLiteral("weights"), fallback.weights_source},
+                     {QStringLiteral("units_per_em"), m.units_per_em},
+                     {QStringLiteral("ascent"), m.ascent},
+                     {QStringLiteral("descent"), m.descent},
+                     {QStringLiteral("line_gap"), m.line_gap},
+                     {QStringLiteral("rules"), rules}};
+}
+
 QJsonObject face_object(const KitFace& face) {
   QJsonArray slices;
   for (const KitSlice& slice : face.slices) slices.append(slice_object(slice));
@@ -217,7 +244,9 @@ QJsonObject face_object(const KitFace& face) {
       {QStringLiteral("notes"), text_array(face.notes)},
       {QStringLiteral("warnings"), text_array(face.warnings)},
       {QStringLiteral("given_up"), given_up_array(face.given_up)},
-      {QStringLiteral("languages"), languages_array(face.languages)}};
+      {QStringLiteral("languages"), languages_array(face.languages)},
+      {QStringLiteral("font_family"), font_family_stack(d.family, face.fallback)},
+      {QStringLiteral("fallback"), fallback_object(face)}};
 }
 
 }  // namespace
@@ -244,6 +273,14 @@ QString kit_preview_name(const QString& css_name) {
   return QFileInfo(css_name).completeBaseName() + QStringLiteral("-preview.html");
 }
 
+QString kit_font_family(const KitContents& kit) {
+  // Every face of a kit names the same fallback family; the first face
+  // that has one, or else the first face, gives the stack.
+  for (const KitFace& face : kit.faces)
+    if (face.fallback.face) return font_family_stack(kit.family, face.fallback);
+  return font_family_stack(kit.family, kit.faces.empty() ? FallbackResult{} : kit.faces.front().fallback);
+}
+
 QString kit_css(const KitContents& kit) {
   // ASCII alone, so no encoding a page or a server gives can misread it;
   // @charset says the same, first, where a browser looks for it.
@@ -251,8 +288,13 @@ QString kit_css(const KitContents& kit) {
                     "@charset \"UTF-8\";\n"
                     "/* %1: web font kit made by glyphkiln-kit. Each rule serves the\n"
                     "   characters of its unicode-range; a browser fetches a file only\n"
-                    "   when the page uses one of them. */\n")
-                    .arg(comment_safe(kit.family));
+                    "   when the page uses one of them.\n"
+                    "   Use: font-family: %2;\n"
+                    "   The \"Fallback\" rules size local fonts to this font's widths and\n"
+                    "   heights, so the page does not move when the font arrives. */\n")
+                    .arg(comment_safe(kit.family),
+                         // already a CSS value, escaped and in ASCII
+                         kit_font_family(kit).replace(QStringLiteral("*/"), QStringLiteral("* /")));
   for (const KitFace& face : kit.faces) {
     for (const KitSlice& slice : face.slices) {
       std::vector<FontFaceSource> sources;
@@ -262,6 +304,13 @@ QString kit_css(const KitContents& kit) {
                       comment_safe(QString::fromStdString(slice.label)));
       css += font_face_rule(face.descriptors, sources, unicode_range_text(slice.code_points),
                             kit.display);
+    }
+    if (const auto& fallback = face.fallback.face) {
+      QStringList measured;
+      for (const FallbackRule& rule : fallback->rules) measured << rule.measured;
+      css += QStringLiteral("\n/* %1, fallback: %2 */\n")
+                 .arg(file_name_stem(face.descriptors), comment_safe(measured.join(QStringLiteral(", "))));
+      css += fallback_css(*fallback, face.descriptors);
     }
   }
   return css;

@@ -74,7 +74,12 @@ QString css_file_name(const QString& family);
 QString kit_manifest_name(const QString& css_name);
 QString kit_preview_name(const QString& css_name);
 
-// One @font-face rule per face per slice, faces in the order given.
+// The font-family value a page sets to use the kit: the family, its
+// fallback family when the kit has fallback faces, and the generic family.
+QString kit_font_family(const KitContents& kit);
+
+// One @font-face rule per face per slice, faces in the order given, each
+// face followed by its fallback face's rules.
 QString kit_css(const KitContents& kit);
 
 // The manifest: its version, faces, slices, their code points and

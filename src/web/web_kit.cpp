@@ -377,20 +377,29 @@ void add_about(std::vector<std::string>& all, const KitFont& font, const std::ve
   }
 }
 
-KitContents contents_of(const std::vector<LoadedFace>& faces, const QString& family,
-                        const QString& display) {
+Result<KitContents> contents_of(const std::vector<LoadedFace>& faces, const QString& family,
+                                const KitOptions& options) {
   KitContents kit;
   kit.family = family;
   kit.css_name = css_file_name(family);
-  kit.display = display;
+  kit.display = options.display;
   for (const LoadedFace& face : faces) {
     KitFace kit_face;
     kit_face.source_name = QFileInfo(face.font.path).fileName();
     kit_face.face_index = face.font.face;
     kit_face.descriptors = face.descriptors;
     kit_face.descriptors.family = family;
+    auto fallback = fallback_face(face.source->face.get(), kit_face.descriptors, options.fallback,
+                                  options.fallback_text);
+    if (!fallback) return Failure{fallback.reason()};
+    kit_face.fallback = std::move(fallback).value();
+    if (!kit_face.fallback.note.empty() && options.fallback.mode != FallbackChoice::Mode::None)
+      kit_face.notes.push_back(kit_face.fallback.note);
+    // Windows would lay the web font out by other heights than the
+    // fallback rules reproduce; the kit's own rules then say which.
+    kit_face.descriptors.overrides = web_font_line_overrides(line_metrics(face.source->face.get()));
     kit_face.slicing = face.plan.slicing;
-    kit_face.notes = face.plan.notes;
+    kit_face.notes.insert(kit_face.notes.end(), face.plan.notes.begin(), face.plan.notes.end());
     kit_face.warnings = face.plan.warnings;
     kit_face.given_up = face.plan.given_up;
     kit_face.languages = face.plan.languages;
@@ -410,7 +419,9 @@ void describe_default_instance(const LoadedFace& face, KitFace& kit_face) {
   auto pinned = font_face_descriptors(face.source->sfnt, face.source->directory, true,
                                       kit_face.descriptors.family);
   if (!pinned) return;
+  const std::optional<MetricOverrides> overrides = kit_face.descriptors.overrides;
   kit_face.descriptors = std::move(pinned).value();
+  kit_face.descriptors.overrides = overrides;
 }
 
 int thread_count(int asked, std::size_t jobs) {
@@ -488,7 +499,9 @@ Result<KitResult> make_web_kit(const std::vector<KitFont>& fonts, const KitOptio
   }
   auto family = family_of(faces, options.family);
   if (!family) return Failure{family.reason()};
-  KitContents kit = contents_of(faces, *family, options.display);
+  auto contents = contents_of(faces, *family, options);
+  if (!contents) return Failure{contents.reason()};
+  KitContents kit = std::move(contents).value();
 
   KitResult result;
   KitWriter writer(output_dir, kit.css_name);

@@ -26,7 +26,8 @@ constexpr const char* kUsage =
     "glyphkiln-kit FONT... --output-dir=DIR [--slicing=auto|none|script|frequency]\n"
     "       [--formats=woff2|woff2,woff] [--family=NAME] [--display=swap|block|fallback|optional|auto]\n"
     "       [--face-index=N] [--text=TEXT | --text-file=FILE | --unicodes=LIST]\n"
-    "       [--slice-size=BYTES] [--strict] [--jobs=N] [--progress] [--quiet]";
+    "       [--slice-size=BYTES] [--strict] [--fallback=auto|sans|serif|mono|none|FONTFILE]\n"
+    "       [--jobs=N] [--progress] [--quiet]";
 
 constexpr const char* kHelp =
     "Makes a web font kit of FONT (several fonts of one family give one kit):\n"
@@ -66,6 +67,16 @@ constexpr const char* kHelp =
     "                   letters with another slice's characters, so that text\n"
     "                   sets as with the whole font (larger slices); without\n"
     "                   it the summary names the pairs the cut gives up\n"
+    "  --fallback=F     the local fonts a page paints with until the font\n"
+    "                   arrives, in a family \"<family> Fallback\" whose rules\n"
+    "                   size them to the font's widths and heights so the page\n"
+    "                   does not move when it swaps: auto (default: sans,\n"
+    "                   serif or mono as the font says; CJK fonts for CJK),\n"
+    "                   sans (Arial, DejaVu Sans, Noto Sans), serif (Times\n"
+    "                   New Roman, DejaVu Serif, Noto Serif), mono (Courier\n"
+    "                   New, DejaVu Sans Mono, Noto Sans Mono), none, or a\n"
+    "                   font file, named in local() by its full and PostScript\n"
+    "                   names; --text and --text-file weigh the widths\n"
     "  --jobs=N         make at most N slices at once (default: one per core)\n"
     "  --progress       one 'glyphkiln-kit: progress DONE/TOTAL FACE' line per\n"
     "                   slice, also when standard error is no terminal\n"
@@ -182,6 +193,11 @@ std::string take_option(std::string_view argument, Request& request, int& charac
     options.jobs = static_cast<int>(*jobs);
     return "";
   }
+  if (auto value = value_of("--fallback=")) {
+    if (value->empty()) return "--fallback takes auto, sans, serif, mono, none or a font file";
+    options.fallback = fallback_choice_from_text(QFile::decodeName(std::string(*value).c_str()));
+    return "";
+  }
   if (argument == "--strict") {
     options.plan.strict = true;
     return "";
@@ -207,6 +223,8 @@ std::string take_option(std::string_view argument, Request& request, int& charac
     return "unexpected argument '" + std::string(argument) + "'";
   }
   if (++character_sources > 1) return "give only one of --text, --text-file and --unicodes";
+  // Text, with its repeats, also says how often each character is used.
+  if (!value_of("--unicodes=")) options.fallback_text = *characters;
   options.plan.characters = std::move(characters);
   return "";
 }
