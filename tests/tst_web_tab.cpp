@@ -565,9 +565,11 @@ QStringList local_names(const QString& rule) {
   return names;
 }
 
-// "105.25%" as the tab shows it, to one decimal.
-QString one_decimal(const QString& percentage) {
-  return QString::number(percentage.chopped(1).toDouble(), 'f', 1) + u'%';
+// Whether the tab's "105.3%" is the CSS's "105.25%" (or "105.2549%") to
+// the tab's one decimal.
+bool same_percentage(const QString& css, const QString& shown) {
+  if (!css.endsWith(u'%') || !shown.endsWith(u'%')) return false;
+  return std::abs(css.chopped(1).toDouble() - shown.chopped(1).toDouble()) <= 0.05 + 1e-9;
 }
 
 }  // namespace
@@ -582,7 +584,8 @@ void TestWebTab::fallback_choice_is_the_kits_data() {
   QTest::addColumn<bool>("fallback_face");
   QTest::newRow("Serif: a serif fallback face for a sans-serif font") << 2 << "serif" << true;
   QTest::newRow("None: no fallback face, the font's generic family") << 4 << "sans-serif" << false;
-  QTest::newRow("a font file: DejaVu Serif measured") << -1 << "serif" << true;
+  // The generic family stays the font's own: the file stands in for it.
+  QTest::newRow("a font file: DejaVu Serif measured") << -1 << "sans-serif" << true;
 }
 
 void TestWebTab::fallback_choice_is_the_kits() {
@@ -625,6 +628,7 @@ void TestWebTab::fallback_choice_is_the_kits() {
   dialogs_->answer_folder_dialog(folder);
   find<QPushButton>("web_make_button")->click();
   QCOMPARE(dialogs_->message_texts(), QStringList{});
+  QCOMPARE(opener_->opened_once_done(), QStringList{folder});
   const QString css = QString::fromUtf8(read_all(folder + QStringLiteral("/web-tab-test.css")));
   QVERIFY2(!rules_of(css, QStringLiteral("Web Tab Test")).isEmpty(), qPrintable(css.left(1000)));
   const QStringList rules = rules_of(css, QStringLiteral("Web Tab Test Fallback"));
@@ -632,10 +636,13 @@ void TestWebTab::fallback_choice_is_the_kits() {
   for (int i = 0; i < rules.size(); ++i) {
     const QTreeWidgetItem* shown = table->topLevelItem(i);
     QCOMPARE(local_names(rules[i]).join(QStringLiteral(", ")), shown->text(1));
-    QCOMPARE(one_decimal(descriptor(rules[i], QStringLiteral("size-adjust"))), shown->text(2));
-    QCOMPARE(one_decimal(descriptor(rules[i], QStringLiteral("ascent-override"))), shown->text(3));
-    QCOMPARE(one_decimal(descriptor(rules[i], QStringLiteral("descent-override"))), shown->text(4));
-    QCOMPARE(one_decimal(descriptor(rules[i], QStringLiteral("line-gap-override"))), shown->text(5));
+    const char* overrides[] = {"size-adjust", "ascent-override", "descent-override",
+                               "line-gap-override"};
+    for (int column = 2; column < 6; ++column) {
+      const QString written = descriptor(rules[i], QLatin1String(overrides[column - 2]));
+      QVERIFY2(same_percentage(written, shown->text(column)),
+               qPrintable(written + QStringLiteral(" shown as ") + shown->text(column)));
+    }
   }
   if (row < 0) QVERIFY2(css.contains(QStringLiteral("local(\"DejaVu Serif\")")), qPrintable(css));
   const QJsonObject manifest = QJsonDocument::fromJson(

@@ -30,6 +30,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #if defined(Q_OS_UNIX)
@@ -130,6 +131,7 @@ constexpr MenuChoice kFallbackChoices[] = {
     {QT_TRANSLATE_NOOP("MainWindow", "Monospace"), "mono"},
     {QT_TRANSLATE_NOOP("MainWindow", "None"), "none"},
     {QT_TRANSLATE_NOOP("MainWindow", "Font file…"), "file"}};
+constexpr int kNoFallbackRow = 4;
 constexpr int kFallbackFileRow = static_cast<int>(std::size(kFallbackChoices)) - 1;
 
 QString size_text(std::size_t bytes) {
@@ -157,13 +159,13 @@ QString kit_family(const WebTab& w) {
 }
 
 // The fallback face the kit would write for the tab's face, named after
-// `family`, with descriptors of the face pinned to its default instance
-// as the kit's slices are.
+// `family`: the face's descriptors as the kit takes them, before it pins a
+// variable font's slices to their default instance.
 glyphkiln::Result<glyphkiln::FallbackResult> fallback_of(const WebTab& w, const QString& family) {
   auto descriptors =
-      glyphkiln::font_face_descriptors(w.font->sfnt(), w.font->directory(), true, family);
+      glyphkiln::font_face_descriptors(w.font->sfnt(), w.font->directory(), false, family);
   if (!descriptors) return glyphkiln::Failure{descriptors.reason()};
-  return glyphkiln::fallback_face(w.font->sfnt(), w.font->directory(), *descriptors,
+  return glyphkiln::fallback_face(hb_font_get_face(w.font->hb()), *descriptors,
                                   fallback_choice_of(w));
 }
 
@@ -184,6 +186,7 @@ QTreeWidgetItem* fallback_rule_row(const glyphkiln::FallbackRule& rule) {
     row->setText(column, percent_text(values[column - 2]));
     row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
   }
+  row->setText(6, rule.unicode_range);
   return row;
 }
 
@@ -427,7 +430,7 @@ void add_fallback_widgets(WebTab& w, QFormLayout& options, QVBoxLayout& layout) 
   w.fallback_rules->setHeaderLabels(
       {MainWindow::tr("Local font"), MainWindow::tr("local() names"), MainWindow::tr("size-adjust"),
        MainWindow::tr("ascent-override"), MainWindow::tr("descent-override"),
-       MainWindow::tr("line-gap-override")});
+       MainWindow::tr("line-gap-override"), MainWindow::tr("unicode-range")});
   w.fallback_rules->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   w.fallback_rules->header()->setSectionResizeMode(1, QHeaderView::Stretch);
   w.fallback_rules->header()->setStretchLastSection(false);
@@ -442,6 +445,10 @@ void show_fallback_rules(QTreeWidget& table, const QList<QTreeWidgetItem*>& rows
   table.setVisible(!rows.isEmpty());
   if (rows.isEmpty()) return;
   table.addTopLevelItems(rows);
+  // Only a CJK face's rules for its Latin letters have a range.
+  table.setColumnHidden(6, std::all_of(rows.begin(), rows.end(), [](const QTreeWidgetItem* row) {
+                          return row->text(6).isEmpty();
+                        }));
   int height = table.header()->sizeHint().height() + 2 * table.frameWidth();
   for (int row = 0; row < table.topLevelItemCount(); ++row) height += table.sizeHintForRow(row);
   table.setFixedHeight(height);
@@ -752,8 +759,11 @@ void MainWindow::show_web_fallback() {
   w.family_stack->setCursorPosition(0);
   w.copy_stack->setEnabled(true);
   if (!fallback->face) {
-    w.fallback_note->setText(
-        failure_message(tr("No fallback face"), QString::fromStdString(fallback->note)));
+    // The kit's note names its own option; the tab says it in its words.
+    QString note = w.fallback_row == kNoFallbackRow ? tr("No fallback face: none was asked for.")
+                                                    : QString::fromStdString(fallback->note);
+    if (!note.isEmpty()) note[0] = note[0].toUpper();
+    w.fallback_note->setText(note);
     return;
   }
   const glyphkiln::FallbackFace& face = *fallback->face;
