@@ -763,6 +763,7 @@ void MainWindow::show_web_fallback() {
     QString note = w.fallback_row == kNoFallbackRow ? tr("No fallback face: none was asked for.")
                                                     : QString::fromStdString(fallback->note);
     if (!note.isEmpty()) note[0] = note[0].toUpper();
+    if (!note.endsWith(u'.')) note += u'.';
     w.fallback_note->setText(note);
     return;
   }
