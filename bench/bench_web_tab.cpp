@@ -9,6 +9,10 @@
 //   table holds the new plan (median of N), and the longest gap between two
 //   turns of the window's event loop meanwhile, with the most processor
 //   time the window's thread spent between two turns (the most of N);
+// - web_fallback_shown: the fallback choice changed (serif, then back to
+//   automatic) until the tab shows the fallback face, and a letter typed
+//   in the family field until the stack shows it (median of N each): both
+//   measure the face on the window's thread;
 // - web_kit_event_gap: "Make Web Kit" on the whole face, with the longest
 //   gap between two turns of the window's event loop while the progress
 //   dialog follows the kit (a timer asks for a turn every 5 ms), the most
@@ -16,7 +20,8 @@
 //   window itself did; the rest of a gap is the wait for a core on a busy
 //   machine), and the longest gap over the whole click, folder dialog
 //   included; its seconds are the kit's.
-// Goals: each plan under 0.1 s, the longest gap under 0.1 s.
+// Goals: each plan under 0.1 s, the longest gap under 0.1 s, the fallback
+// face under 0.05 s (it is measured at each key typed in the family field).
 // With --screenshots (run it under xvfb-run, QT_QPA_PLATFORM=xcb), the
 // screen is saved with the tab's plan, with the progress dialog half-way,
 // and Chromium's shot of the kit's preview page.
@@ -29,6 +34,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QProgressDialog>
@@ -188,6 +194,32 @@ void plan_shown_seconds(const Options& options, MainWindow& window) {
              ", \"goal_seconds\": 0.1, \"goal_gap_seconds\": 0.1");
 }
 
+// The fallback face is measured on the window's thread as the choice or
+// the family changes: each change here returns with the tab showing it.
+void fallback_shown_seconds(const Options& options, MainWindow& window) {
+  auto* fallback = window.findChild<QComboBox*>(QStringLiteral("web_fallback"));
+  auto* family = window.findChild<QLineEdit*>(QStringLiteral("web_family"));
+  auto* rules = window.findChild<QTreeWidget*>(QStringLiteral("web_fallback_rules"));
+  constexpr int kSerif = 2, kAutomatic = 0;
+  std::vector<double> choice_times, family_times;
+  const QString own = family->text();
+  for (int run = 0; run < options.runs; ++run) {
+    for (const int row : {kSerif, kAutomatic}) {
+      const auto start = std::chrono::steady_clock::now();
+      fallback->setCurrentIndex(row);
+      choice_times.push_back(seconds_since(start));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    family->setText(own + QStringLiteral("x"));
+    family_times.push_back(seconds_since(start));
+    family->setText(own);
+  }
+  report("web_fallback_shown", options.font.toStdString(), median(choice_times),
+         "\"family_typed_seconds\": " + number(median(family_times)) +
+             ", \"rules\": " + std::to_string(rules->topLevelItemCount()) +
+             ", \"goal_seconds\": 0.05");
+}
+
 // Every turn of the event loop while the kit is made; the longest wait
 // between two is what a user would feel as the window not answering.
 void kit_event_gap(const Options& options, MainWindow& window,
@@ -304,6 +336,7 @@ int main(int argc, char** argv) {
   turn_until(plan_shown);
   save_screen(options, QStringLiteral("web-tab-plan.png"));
   plan_shown_seconds(options, window);
+  fallback_shown_seconds(options, window);
 
   QTemporaryDir folder;
   kit_event_gap(options, window, dialogs, folder.path());

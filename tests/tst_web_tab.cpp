@@ -222,6 +222,8 @@ class TestWebTab : public QObject {
   void family_scan_reads_the_small_tables_only_data();
   void family_scan_reads_the_small_tables_only();
   void kit_from_the_window_is_the_commands_kit();
+  void fallback_choice_is_the_kits_data();
+  void fallback_choice_is_the_kits();
   void kit_failure_is_told_once_data();
   void kit_failure_is_told_once();
   void file_in_the_way_is_told_in_the_kits_words();
@@ -541,6 +543,111 @@ void TestWebTab::kit_from_the_window_is_the_commands_kit() {
   find<QPushButton>("web_preview_button")->click();
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   QCOMPARE(recorded_, QList<QUrl>{QUrl::fromLocalFile(from_window + QStringLiteral("/web-tab-test-preview.html"))});
+}
+
+namespace {
+
+// The @font-face rules of `css` that declare `family`.
+QStringList rules_of(const QString& css, const QString& family) {
+  static const QRegularExpression rule(QStringLiteral("@font-face \\{[^}]*\\}"));
+  QStringList rules;
+  for (const QRegularExpressionMatch& match : rule.globalMatch(css))
+    if (descriptor(match.captured(0), QStringLiteral("font-family")) == glyphkiln::css_string(family))
+      rules << match.captured(0);
+  return rules;
+}
+
+// The local("...") names of a rule's src, in order.
+QStringList local_names(const QString& rule) {
+  static const QRegularExpression local(QStringLiteral("local\\(\"([^\"]*)\"\\)"));
+  QStringList names;
+  for (const QRegularExpressionMatch& match : local.globalMatch(rule)) names << match.captured(1);
+  return names;
+}
+
+// Whether the tab's "105.3%" is the CSS's "105.25%" (or "105.2549%") to
+// the tab's one decimal.
+bool same_percentage(const QString& css, const QString& shown) {
+  if (!css.endsWith(u'%') || !shown.endsWith(u'%')) return false;
+  return std::abs(css.chopped(1).toDouble() - shown.chopped(1).toDouble()) <= 0.05 + 1e-9;
+}
+
+}  // namespace
+
+// The fallback the tab shows is the one the kit writes: its family in the
+// CSS or not, one rule per row of the table with the same local fonts and
+// overrides, and the manifest's font-family stack. "Font file…" asks for a
+// file; Cancel leaves the choice that was in force.
+void TestWebTab::fallback_choice_is_the_kits_data() {
+  QTest::addColumn<int>("row");  // of the combo box; -1: a font file
+  QTest::addColumn<QString>("generic");
+  QTest::addColumn<bool>("fallback_face");
+  QTest::newRow("Serif: a serif fallback face for a sans-serif font") << 2 << "serif" << true;
+  QTest::newRow("None: no fallback face, the font's generic family") << 4 << "sans-serif" << false;
+  // The generic family stays the font's own: the file stands in for it.
+  QTest::newRow("a font file: DejaVu Serif measured") << -1 << "sans-serif" << true;
+}
+
+void TestWebTab::fallback_choice_is_the_kits() {
+  QFETCH(int, row);
+  QFETCH(QString, generic);
+  QFETCH(bool, fallback_face);
+  choose(glyphkiln::test::kDejaVuSans.path());
+  find<QComboBox>("web_slicing")->setCurrentIndex(1);  // one file
+  find<QLineEdit>("web_family")->setText(QStringLiteral("Web Tab Test"));
+  auto* fallback = find<QComboBox>("web_fallback");
+  const auto shown_stack = [&] { return find<QLineEdit>("web_font_family_stack")->text(); };
+  QCOMPARE(shown_stack(), QStringLiteral("\"Web Tab Test\", \"Web Tab Test Fallback\", sans-serif"));
+  fallback->setCurrentIndex(2);  // serif
+  const QString serif_stack = shown_stack();
+  if (row >= 0) {
+    fallback->setCurrentIndex(row);
+  } else {
+    // As the keyboard picks the last row: the file dialog each time.
+    dialogs_->cancel_next_dialog();
+    QTest::keyClick(fallback, Qt::Key_End);
+    QCOMPARE(fallback->currentIndex(), 2);
+    QCOMPARE(shown_stack(), serif_stack);
+    dialogs_->answer_file_dialog(kDejaVuSerif.path());
+    QTest::keyClick(fallback, Qt::Key_End);
+    QCOMPARE(find<QLabel>("web_fallback_file")->text(), kDejaVuSerif.path());
+  }
+  const QString stack = shown_stack();
+  QCOMPARE(stack, fallback_face
+                      ? QStringLiteral("\"Web Tab Test\", \"Web Tab Test Fallback\", ") + generic
+                      : QStringLiteral("\"Web Tab Test\", ") + generic);
+  find<QPushButton>("web_copy_stack_button")->click();
+  QCOMPARE(QApplication::clipboard()->text(), stack);
+  auto* table = find<QTreeWidget>("web_fallback_rules");
+  QCOMPARE(table->topLevelItemCount() > 0, fallback_face);
+  if (!fallback_face)
+    QVERIFY2(!find<QLabel>("web_fallback_note")->text().isEmpty(), "no word of why there is none");
+
+  const QString folder = scratch_.filePath(QStringLiteral("fallback %1").arg(QTest::currentDataTag()));
+  QVERIFY(QDir().mkpath(folder));
+  dialogs_->answer_folder_dialog(folder);
+  find<QPushButton>("web_make_button")->click();
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  QCOMPARE(opener_->opened_once_done(), QStringList{folder});
+  const QString css = QString::fromUtf8(read_all(folder + QStringLiteral("/web-tab-test.css")));
+  QVERIFY2(!rules_of(css, QStringLiteral("Web Tab Test")).isEmpty(), qPrintable(css.left(1000)));
+  const QStringList rules = rules_of(css, QStringLiteral("Web Tab Test Fallback"));
+  QCOMPARE(rules.size(), table->topLevelItemCount());
+  for (int i = 0; i < rules.size(); ++i) {
+    const QTreeWidgetItem* shown = table->topLevelItem(i);
+    QCOMPARE(local_names(rules[i]).join(QStringLiteral(", ")), shown->text(1));
+    const char* overrides[] = {"size-adjust", "ascent-override", "descent-override",
+                               "line-gap-override"};
+    for (int column = 2; column < 6; ++column) {
+      const QString written = descriptor(rules[i], QLatin1String(overrides[column - 2]));
+      QVERIFY2(same_percentage(written, shown->text(column)),
+               qPrintable(written + QStringLiteral(" shown as ") + shown->text(column)));
+    }
+  }
+  if (row < 0) QVERIFY2(css.contains(QStringLiteral("local(\"DejaVu Serif\")")), qPrintable(css));
+  const QJsonObject manifest = QJsonDocument::fromJson(
+      read_all(folder + QStringLiteral("/web-tab-test.glyphkiln-kit.json"))).object();
+  QCOMPARE(manifest[QStringLiteral("faces")][0][QStringLiteral("font_family")].toString(), stack);
 }
 
 // A user's own file where the kit would write its CSS: the kit refuses

@@ -115,6 +115,10 @@ class MainWindow : public QMainWindow {
   void show_made_web_plan();
   // No kit made yet for the font the tab shows.
   void forget_web_kit();
+  // The Web tab's fallback choice, when the user picks row `row`.
+  void choose_web_fallback(int row);
+  // The fallback face and font-family stack shown for the tab's face.
+  void show_web_fallback();
 
   // The font guard: true when a font has been chosen; otherwise tells the
   // user "You need to choose a font first" and returns false.

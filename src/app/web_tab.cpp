@@ -23,12 +23,14 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #if defined(Q_OS_UNIX)
@@ -38,6 +40,7 @@
 #include "busy_task.h"
 #include "data_size.h"
 #include "desktop.h"
+#include "fallback_faces.h"
 #include "font_face_css.h"
 #include "kit_documents.h"
 #include "main_window.h"
@@ -64,6 +67,12 @@ class WebTab : public QObject {
   QCheckBox* strict = nullptr;
   QComboBox* display = nullptr;
   QLineEdit* family = nullptr;
+  QComboBox* fallback = nullptr;
+  QLabel* fallback_file_label = nullptr;
+  QLineEdit* family_stack = nullptr;
+  QPushButton* copy_stack = nullptr;
+  QLabel* fallback_note = nullptr;
+  QTreeWidget* fallback_rules = nullptr;
   QLineEdit* served_at = nullptr;
   QListWidget* styles = nullptr;
   QLabel* plan_summary = nullptr;
@@ -85,6 +94,11 @@ class WebTab : public QObject {
   bool planning = false;
   QFutureWatcher<WebPlanMadePtr> plan_watcher;
   QString own_family;  // as the kit's CSS names it when no family is given
+  // The fallback choice in force: the combo box's row, and the font file
+  // measured when that row is "Font file…". The row is the one before the
+  // file dialog while it is open, so that Cancel can go back to it.
+  int fallback_row = 0;
+  QString fallback_file;
   // The last kit this tab made, for "Copy CSS" and "Open Preview".
   QString kit_folder;
   QString kit_css;
@@ -97,16 +111,28 @@ namespace {
 constexpr int kRangesShown = 60;
 constexpr int kSampleCharacters = 12;
 
-// The slicing choices, as the combo box lists them, and the kit's names.
-struct SlicingChoice {
+// A combo box's choices as it lists them, and the kit's names for them.
+struct MenuChoice {
   const char* label;
   const char* name;
 };
-constexpr SlicingChoice kSlicingChoices[] = {{QT_TRANSLATE_NOOP("MainWindow", "Automatic"), "auto"},
-                                             {QT_TRANSLATE_NOOP("MainWindow", "One file"), "none"},
-                                             {QT_TRANSLATE_NOOP("MainWindow", "By script"), "script"},
-                                             {QT_TRANSLATE_NOOP("MainWindow", "By frequency"), "frequency"}};
+constexpr MenuChoice kSlicingChoices[] = {{QT_TRANSLATE_NOOP("MainWindow", "Automatic"), "auto"},
+                                          {QT_TRANSLATE_NOOP("MainWindow", "One file"), "none"},
+                                          {QT_TRANSLATE_NOOP("MainWindow", "By script"), "script"},
+                                          {QT_TRANSLATE_NOOP("MainWindow", "By frequency"), "frequency"}};
 constexpr const char* kDisplays[] = {"swap", "block", "fallback", "optional", "auto"};
+
+// The fallback choices, with fallback_choice_text's words; the last row
+// asks for a font file.
+constexpr MenuChoice kFallbackChoices[] = {
+    {QT_TRANSLATE_NOOP("MainWindow", "Automatic (from the font)"), "auto"},
+    {QT_TRANSLATE_NOOP("MainWindow", "Sans-serif"), "sans"},
+    {QT_TRANSLATE_NOOP("MainWindow", "Serif"), "serif"},
+    {QT_TRANSLATE_NOOP("MainWindow", "Monospace"), "mono"},
+    {QT_TRANSLATE_NOOP("MainWindow", "None"), "none"},
+    {QT_TRANSLATE_NOOP("MainWindow", "Font file…"), "file"}};
+constexpr int kNoFallbackRow = 4;
+constexpr int kFallbackFileRow = static_cast<int>(std::size(kFallbackChoices)) - 1;
 
 QString size_text(std::size_t bytes) {
   return glyphkiln::data_size_text(bytes, QLocale());
@@ -114,9 +140,54 @@ QString size_text(std::size_t bytes) {
 
 QString slicing_text(glyphkiln::Slicing slicing) {
   const QString name = QLatin1String(glyphkiln::slicing_name(slicing));
-  for (const SlicingChoice& choice : kSlicingChoices)
+  for (const MenuChoice& choice : kSlicingChoices)
     if (name == QLatin1String(choice.name)) return MainWindow::tr(choice.label).toLower();
   return name;
+}
+
+// The fallback choice in force, as the kit takes it.
+glyphkiln::FallbackChoice fallback_choice_of(const WebTab& w) {
+  if (w.fallback_row == kFallbackFileRow)
+    return {glyphkiln::FallbackChoice::Mode::File, w.fallback_file};
+  return glyphkiln::fallback_choice_from_text(QLatin1String(kFallbackChoices[w.fallback_row].name));
+}
+
+// The family the kit names: the family field's, else the font's own.
+QString kit_family(const WebTab& w) {
+  const QString asked = w.family->text().trimmed();
+  return asked.isEmpty() ? w.own_family : asked;
+}
+
+// The fallback face the kit would write for the tab's face, named after
+// `family`: the face's descriptors as the kit takes them, before it pins a
+// variable font's slices to their default instance.
+glyphkiln::Result<glyphkiln::FallbackResult> fallback_of(const WebTab& w, const QString& family) {
+  auto descriptors =
+      glyphkiln::font_face_descriptors(w.font->sfnt(), w.font->directory(), false, family);
+  if (!descriptors) return glyphkiln::Failure{descriptors.reason()};
+  return glyphkiln::fallback_face(hb_font_get_face(w.font->hb()), *descriptors,
+                                  fallback_choice_of(w));
+}
+
+// A fraction as the kit's CSS gives it in a percentage descriptor: these
+// are CSS values, so they keep its '.' in every locale.
+QString percent_text(double fraction) {
+  return QLocale::c().toString(fraction * 100, 'f', 1) + QLatin1Char('%');
+}
+
+QTreeWidgetItem* fallback_rule_row(const glyphkiln::FallbackRule& rule) {
+  auto* row = new QTreeWidgetItem;
+  row->setText(0, rule.measured);
+  row->setText(1, rule.local_names.join(QStringLiteral(", ")));
+  row->setToolTip(1, row->text(1));
+  const double values[] = {rule.overrides.size_adjust, rule.overrides.ascent, rule.overrides.descent,
+                           rule.overrides.line_gap};
+  for (int column = 2; column < 6; ++column) {
+    row->setText(column, percent_text(values[column - 2]));
+    row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  row->setText(6, rule.unicode_range);
+  return row;
 }
 
 QTreeWidgetItem* plan_row(const glyphkiln::PlannedSlice& slice, QTreeWidget* parent) {
@@ -314,6 +385,75 @@ void remember_base(const QString& folder, const QString& base) {
     settings.setValue(served_at_key(folder), base);
 }
 
+// The fallback choice as the last of the tab's options, the font-family
+// stack it gives as a result below it, then the fallback face's rules.
+void add_fallback_widgets(WebTab& w, QFormLayout& options, QVBoxLayout& layout) {
+  auto* choice = new QHBoxLayout;
+  w.fallback = new QComboBox(w.page);
+  w.fallback->setObjectName(QStringLiteral("web_fallback"));
+  for (const MenuChoice& item : kFallbackChoices)
+    w.fallback->addItem(MainWindow::tr(item.label), QLatin1String(item.name));
+  w.fallback->setToolTip(
+      MainWindow::tr("The local fonts a page paints with until the kit's files arrive, scaled "
+                     "and given the font's line heights so that no line moves when the font "
+                     "comes in."));
+  choice->addWidget(w.fallback);
+  w.fallback_file_label = new QLabel(w.page);
+  w.fallback_file_label->setObjectName(QStringLiteral("web_fallback_file"));
+  w.fallback_file_label->setTextFormat(Qt::PlainText);
+  // A long path is cut, not a reason for a wider window; its tool tip is whole.
+  w.fallback_file_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  choice->addWidget(w.fallback_file_label, 1);
+  options.addRow(MainWindow::tr("Fallback:"), choice);
+
+  auto* stack = new QHBoxLayout;
+  w.family_stack = new QLineEdit(w.page);
+  w.family_stack->setObjectName(QStringLiteral("web_font_family_stack"));
+  w.family_stack->setReadOnly(true);
+  w.family_stack->setToolTip(MainWindow::tr("The font-family value for a page's CSS: the kit's "
+                                            "family, its fallback face, the generic family."));
+  stack->addWidget(w.family_stack, 1);
+  w.copy_stack = new QPushButton(MainWindow::tr("Copy"), w.page);
+  w.copy_stack->setObjectName(QStringLiteral("web_copy_stack_button"));
+  stack->addWidget(w.copy_stack);
+  options.addRow(MainWindow::tr("font-family:"), stack);
+
+  w.fallback_note = new QLabel(w.page);
+  w.fallback_note->setObjectName(QStringLiteral("web_fallback_note"));
+  w.fallback_note->setWordWrap(true);
+  w.fallback_note->setTextFormat(Qt::PlainText);
+  layout.addWidget(w.fallback_note);
+  w.fallback_rules = new QTreeWidget(w.page);
+  w.fallback_rules->setObjectName(QStringLiteral("web_fallback_rules"));
+  w.fallback_rules->setRootIsDecorated(false);
+  w.fallback_rules->setUniformRowHeights(true);
+  w.fallback_rules->setHeaderLabels(
+      {MainWindow::tr("Local font"), MainWindow::tr("local() names"), MainWindow::tr("size-adjust"),
+       MainWindow::tr("ascent-override"), MainWindow::tr("descent-override"),
+       MainWindow::tr("line-gap-override"), MainWindow::tr("unicode-range")});
+  w.fallback_rules->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  w.fallback_rules->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+  w.fallback_rules->header()->setStretchLastSection(false);
+  w.fallback_rules->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  layout.addWidget(w.fallback_rules);
+}
+
+// The rules' table as tall as its few rows (a fallback face has one rule
+// per local font, a handful), hidden without them.
+void show_fallback_rules(QTreeWidget& table, const QList<QTreeWidgetItem*>& rows) {
+  table.clear();
+  table.setVisible(!rows.isEmpty());
+  if (rows.isEmpty()) return;
+  table.addTopLevelItems(rows);
+  // Only a CJK face's rules for its Latin letters have a range.
+  table.setColumnHidden(6, std::all_of(rows.begin(), rows.end(), [](const QTreeWidgetItem* row) {
+                          return row->text(6).isEmpty();
+                        }));
+  int height = table.header()->sizeHint().height() + 2 * table.frameWidth();
+  for (int row = 0; row < table.topLevelItemCount(); ++row) height += table.sizeHintForRow(row);
+  table.setFixedHeight(height);
+}
+
 // Plans the tab's font with the tab's slicing on a worker of the global
 // pool (which the application waits for at exit); the result comes to the
 // tab's watcher on the window's thread.
@@ -346,6 +486,7 @@ glyphkiln::WebKitRequest request_of(const WebTab& w, const QString& folder) {
   glyphkiln::WebKitRequest request{{w.path}, w.face, w.slicing->currentData().toString(),
                                    w.woff->isChecked(), w.strict->isChecked(), w.display->currentText(),
                                    w.family->text(), folder};
+  request.fallback = glyphkiln::fallback_choice_text(fallback_choice_of(w));
   for (int row = 1; row < w.styles->count(); ++row)
     if (w.styles->item(row)->checkState() == Qt::Checked)
       request.fonts << w.styles->item(row)->data(Qt::UserRole).toString();
@@ -364,9 +505,17 @@ void MainWindow::initWebUI() {
 
   w.slicing = new QComboBox(w.page);
   w.slicing->setObjectName(QStringLiteral("web_slicing"));
-  for (const SlicingChoice& choice : kSlicingChoices)
+  for (const MenuChoice& choice : kSlicingChoices)
     w.slicing->addItem(tr(choice.label), QLatin1String(choice.name));
   options->addRow(tr("Slicing:"), w.slicing);
+  w.strict = new QCheckBox(tr("Keep together what the font sets together (larger slices)"), w.page);
+  w.strict->setObjectName(QStringLiteral("web_strict"));
+  w.strict->setToolTip(tr("Slices the font kerns or joins with each other become one, so that text "
+                          "looks as with the whole font in every language."));
+  options->addRow(QString(), w.strict);
+  w.woff = new QCheckBox(tr("Also WOFF files, for old browsers"), w.page);
+  w.woff->setObjectName(QStringLiteral("web_woff"));
+  options->addRow(QString(), w.woff);
   w.display = new QComboBox(w.page);
   w.display->setObjectName(QStringLiteral("web_display"));
   for (const char* display : kDisplays) w.display->addItem(QLatin1String(display));
@@ -374,14 +523,7 @@ void MainWindow::initWebUI() {
   w.family = new QLineEdit(w.page);
   w.family->setObjectName(QStringLiteral("web_family"));
   options->addRow(tr("Family name:"), w.family);
-  w.woff = new QCheckBox(tr("Also WOFF files, for old browsers"), w.page);
-  w.woff->setObjectName(QStringLiteral("web_woff"));
-  options->addRow(QString(), w.woff);
-  w.strict = new QCheckBox(tr("Keep together what the font sets together (larger slices)"), w.page);
-  w.strict->setObjectName(QStringLiteral("web_strict"));
-  w.strict->setToolTip(tr("Slices the font kerns or joins with each other become one, so that text "
-                          "looks as with the whole font in every language."));
-  options->addRow(QString(), w.strict);
+  add_fallback_widgets(w, *options, *layout);
 
   layout->addWidget(new QLabel(tr("Styles of the family in the font's folder:"), w.page));
   w.styles = new QListWidget(w.page);
@@ -443,11 +585,22 @@ void MainWindow::initWebUI() {
     if (!web_tab->kit_folder.isEmpty())
       remember_base(web_tab->kit_folder, web_tab->served_at->text().trimmed());
   });
+  connect(w.fallback, &QComboBox::currentIndexChanged, this, [this](int row) {
+    // The file row is taken once a file is chosen (choose_web_fallback).
+    if (row == kFallbackFileRow) return;
+    web_tab->fallback_row = row;
+    show_web_fallback();
+  });
+  connect(w.fallback, &QComboBox::activated, this, &MainWindow::choose_web_fallback);
+  connect(w.family, &QLineEdit::textChanged, this, &MainWindow::show_web_fallback);
+  connect(w.copy_stack, &QPushButton::clicked, this,
+          [this] { QApplication::clipboard()->setText(web_tab->family_stack->text()); });
   connect(make, &QPushButton::clicked, this, &MainWindow::make_web_kit);
   connect(w.copy_css, &QPushButton::clicked, this, &MainWindow::copy_web_kit_css);
   connect(w.preview, &QPushButton::clicked, this, &MainWindow::open_web_kit_preview);
   connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::refresh_web_tab);
   forget_web_kit();
+  show_web_fallback();
   tabs->addTab(w.page, tr("Web"));
 }
 
@@ -474,7 +627,12 @@ void MainWindow::refresh_web_tab() {
   if (auto planner = glyphkiln::FontSlicePlanner::open(w.font)) w.planned = std::move(planner).value();
   auto descriptors = glyphkiln::font_face_descriptors(w.font->sfnt(), w.font->directory());
   w.own_family = descriptors ? descriptors->family : QString();
-  w.family->setText(w.own_family);
+  {
+    // Once, below, for a style of the same family leaves the text as it is.
+    const QSignalBlocker quiet(w.family);
+    w.family->setText(w.own_family);
+  }
+  show_web_fallback();
 
   // Reading every font of a folder of CJK collections takes some tenths of
   // a second; the window keeps painting meanwhile.
@@ -555,6 +713,66 @@ void MainWindow::show_made_web_plan() {
   for (const std::string& note : plan->notes) notes << QString::fromStdString(note);
   w.plan_summary->setToolTip(notes.join(QLatin1Char('\n')));
   w.plan_summary->setText(summary);
+}
+
+// "Font file…" asks for the file each time it is chosen; Cancel leaves the
+// choice that was in force, the combo box back on its row.
+void MainWindow::choose_web_fallback(int row) {
+  WebTab& w = *web_tab;
+  if (row != kFallbackFileRow) return;
+  const QString folder = w.fallback_file.isEmpty() ? QString() : QFileInfo(w.fallback_file).path();
+  const QString path = QFileDialog::getOpenFileName(
+      this, tr("Select the fallback font"), folder,
+      QStringList{tr("Fonts (*.ttf *.otf *.ttc *.otc)"), tr("All Files (*)")}.join(QStringLiteral(";;")));
+  if (path.isEmpty()) {
+    const QSignalBlocker quiet(w.fallback);
+    w.fallback->setCurrentIndex(w.fallback_row);
+    return;
+  }
+  w.fallback_file = path;
+  w.fallback_row = row;
+  show_web_fallback();
+}
+
+// The fallback face the kit would write for the face the tab shows, under
+// the family it would name, with the font-family stack that names it.
+void MainWindow::show_web_fallback() {
+  WebTab& w = *web_tab;
+  const bool file = w.fallback_row == kFallbackFileRow;
+  w.fallback_file_label->setText(file ? QDir::toNativeSeparators(w.fallback_file) : QString());
+  w.fallback_file_label->setToolTip(w.fallback_file_label->text());
+  show_fallback_rules(*w.fallback_rules, {});
+  w.family_stack->clear();
+  w.copy_stack->setEnabled(false);
+  if (!w.font) {
+    w.fallback_note->setText(tr("Choose a font to see its fallback face."));
+    return;
+  }
+  const QString family = kit_family(w);
+  const glyphkiln::Result<glyphkiln::FallbackResult> fallback = fallback_of(w, family);
+  if (!fallback) {
+    w.fallback_note->setText(
+        failure_message(tr("No fallback face"), QString::fromStdString(fallback.reason())));
+    return;
+  }
+  w.family_stack->setText(glyphkiln::font_family_stack(family, *fallback));
+  w.family_stack->setCursorPosition(0);
+  w.copy_stack->setEnabled(true);
+  if (!fallback->face) {
+    // The kit's note names its own option; the tab says it in its words.
+    QString note = w.fallback_row == kNoFallbackRow ? tr("No fallback face: none was asked for.")
+                                                    : QString::fromStdString(fallback->note);
+    if (!note.isEmpty()) note[0] = note[0].toUpper();
+    if (!note.endsWith(u'.')) note += u'.';
+    w.fallback_note->setText(note);
+    return;
+  }
+  const glyphkiln::FallbackFace& face = *fallback->face;
+  QList<QTreeWidgetItem*> rows;
+  for (const glyphkiln::FallbackRule& rule : face.rules) rows << fallback_rule_row(rule);
+  show_fallback_rules(*w.fallback_rules, rows);
+  w.fallback_note->setText(tr("\"%1\": one rule per local font, the widths weighed by %2.")
+                               .arg(face.family, face.weights_source));
 }
 
 void MainWindow::make_web_kit() {

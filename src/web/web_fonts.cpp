@@ -134,6 +134,8 @@ QStringList kit_arguments(const WebKitRequest& request) {
   if (!request.family.trimmed().isEmpty())
     arguments << QStringLiteral("--family=") + request.family.trimmed();
   if (request.face) arguments << QStringLiteral("--face-index=%1").arg(*request.face);
+  if (!request.fallback.isEmpty() && request.fallback != QLatin1String("auto"))
+    arguments << QStringLiteral("--fallback=") + request.fallback;
   // Lines, not a terminal's rewritten line: the window reads them from a pipe.
   arguments << QStringLiteral("--progress");
   // The fonts after "--": a file name that starts with '-' is a font.

@@ -40,6 +40,9 @@ struct WebKitRequest {
   QString display;  // "swap", ...
   QString family;   // empty: the fonts' own
   QString output_dir;
+  // fallback_choice_text's words, or the font file to measure; "auto" is
+  // the kit's default and is not passed.
+  QString fallback = QStringLiteral("auto");
 };
 
 // glyphkiln-kit's arguments for `request`, with --progress, the fonts last
