@@ -101,6 +101,9 @@ struct Slice {
 struct Kit {
   QString css;
   std::vector<Slice> slices;
+  // The local fonts' family the CSS also declares: its faces are no
+  // slices, and the pages here never set text in it.
+  QString fallback_family;
 };
 
 std::optional<Kit> read_manifest(const QString& folder) {
@@ -111,7 +114,8 @@ std::optional<Kit> read_manifest(const QString& folder) {
   QFile file(folder + QLatin1Char('/') + manifests.front());
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
-  Kit kit{manifest[QStringLiteral("css")].toString(), {}};
+  Kit kit{manifest[QStringLiteral("css")].toString(), {},
+          manifest[QStringLiteral("faces")][0][QStringLiteral("fallback")][QStringLiteral("family")].toString()};
   int face_index = 0;
   for (const QJsonValue face : manifest[QStringLiteral("faces")].toArray()) {
     for (const QJsonValue slice : face[QStringLiteral("slices")].toArray()) {
@@ -222,20 +226,25 @@ bool write_file(const QString& path, const QByteArray& bytes) {
 }
 
 // document.fonts as the page wrote it into its DOM, as --dump-dom writes
-// it (in UTF-8 whatever the page's encoding).
-QJsonArray face_objects_in_dom(const QByteArray& dom) {
+// it (in UTF-8 whatever the page's encoding), but for the faces of the
+// kit's fallback family.
+QJsonArray face_objects_in_dom(const QByteArray& dom, const Kit& kit) {
   static const QRegularExpression pre(QStringLiteral("<pre id=\"faces\" hidden=\"\">(.*)</pre>"));
   QString json = pre.match(QString::fromUtf8(dom)).captured(1);
   json.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
       .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
       .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-  return QJsonDocument::fromJson(json.toUtf8()).array();
+  QJsonArray faces;
+  for (const QJsonValue face : QJsonDocument::fromJson(json.toUtf8()).array())
+    if (kit.fallback_family.isEmpty() || face[QStringLiteral("family")].toString() != kit.fallback_family)
+      faces.append(face);
+  return faces;
 }
 
 // One (range, status) per face.
-std::vector<std::pair<CodePoints, QString>> faces_in_dom(const QByteArray& dom) {
+std::vector<std::pair<CodePoints, QString>> faces_in_dom(const QByteArray& dom, const Kit& kit) {
   std::vector<std::pair<CodePoints, QString>> faces;
-  for (const QJsonValue face : face_objects_in_dom(dom))
+  for (const QJsonValue face : face_objects_in_dom(dom, kit))
     faces.emplace_back(parse_unicode_range(face[QStringLiteral("range")].toString()),
                        face[QStringLiteral("status")].toString());
   return faces;
@@ -428,7 +437,7 @@ Needed needed_by(const Kit& kit, const std::u32string& text) {
 // as the browser read its unicode-range: loaded when the text needs it,
 // unloaded otherwise.
 QString check_faces(const QByteArray& dom, const Kit& kit, const Needed& needed) {
-  const auto faces = faces_in_dom(dom);
+  const auto faces = faces_in_dom(dom, kit);
   if (faces.size() != kit.slices.size())
     return QStringLiteral("document.fonts has %1 faces for %2 slices")
         .arg(faces.size())
@@ -874,7 +883,7 @@ void TestKitBrowser::css_is_read_as_meant() {
   const QString kit_url = server.url(QStringLiteral("kit.html"));
   const Run dom = chromium({QStringLiteral("--dump-dom")}, kit_url);
   QVERIFY2(dom.exit_code == 0, dom.err.right(2000).constData());
-  const QJsonArray faces = face_objects_in_dom(dom.out);
+  const QJsonArray faces = face_objects_in_dom(dom.out, *kit);
   QCOMPARE(faces.size(), static_cast<qsizetype>(kit->slices.size()));
   QJsonObject expected = QJsonDocument::fromJson(read.toUtf8()).object();
   expected.insert(QStringLiteral("status"), QStringLiteral("loaded"));
