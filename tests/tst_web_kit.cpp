@@ -883,6 +883,36 @@ class TestWebKit : public QObject {
     QVERIFY(sheet.contains(QStringLiteral("Use: font-family: ") + stack + QLatin1Char(';')));
   }
 
+  // Windows lays a font out by usWinAscent/usWinDescent; where they give
+  // other lines than 'hhea' (which the fallback rules reproduce), the kit's
+  // own rules carry the overrides, so that every platform agrees.
+  void kit_rules_carry_the_heights_where_windows_reads_others() {
+    QTemporaryDir dir;
+    const QString tall = dir.filePath(QStringLiteral("tall.ttf"));
+    const Run built = run_program(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys\nfrom fontTools.ttLib import TTFont\nf = TTFont(sys.argv[1])\n"
+                        "f['OS/2'].usWinAscent += 300\nf.save(sys.argv[2])\n"),
+         kOpenSans, tall});
+    QVERIFY2(built.exit_code == 0, built.err.constData());
+    for (const auto& [font, expected] : {std::pair{kOpenSans, false}, std::pair{tall, true}}) {
+      const QString out = dir.filePath(QFileInfo(font).baseName());
+      const Run made = run_kit({font, "--output-dir=" + out, "--slicing=none", "--quiet"});
+      QVERIFY2(made.exit_code == 0, made.err.constData());
+      QFile css(out + QStringLiteral("/open-sans.css"));
+      QVERIFY(css.open(QIODevice::ReadOnly));
+      const QString sheet = QString::fromUtf8(css.readAll());
+      const QString own_rule = sheet.section(QStringLiteral("@font-face"), 1, 1);
+      QVERIFY(own_rule.contains(QStringLiteral("url(")));
+      // Open Sans's hhea: 2189 and 600 of 2048 units, no line gap.
+      QCOMPARE(own_rule.contains(QStringLiteral("ascent-override: 106.88%;\n  descent-override: 29.30%;\n  "
+                                                "line-gap-override: 0.00%;")),
+               expected);
+      QVERIFY(!own_rule.contains(QStringLiteral("size-adjust")));
+    }
+  }
+
   void fallback_file_that_is_no_font_fails() {
     QTemporaryDir dir;
     const Run made = run_kit({kOpenSans, "--fallback=" GLYPHKILN_SOURCE_DIR "/README.md", "--output-dir=" + dir.path()});

@@ -1,5 +1,6 @@
 #include "font_line_metrics.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace glyphkiln {
@@ -63,8 +64,9 @@ LineMetrics line_metrics(hb_face_t* face) {
     // Windows's line is usWinAscent + usWinDescent, with 'hhea''s gap only
     // where it makes the line taller than that.
     const int win_ascent = os2.u16(kOs2WinAscent), win_descent = os2.u16(kOs2WinDescent);
-    metrics.windows_differs = win_ascent != metrics.ascent ||
-                              win_ascent + win_descent != metrics.ascent + metrics.descent + metrics.line_gap;
+    const int line = metrics.ascent + metrics.descent + metrics.line_gap;
+    const int windows_line = win_ascent + win_descent + std::max(0, line - win_ascent - win_descent);
+    metrics.windows_differs = win_ascent != metrics.ascent || windows_line != line;
   }
   return metrics;
 }
