@@ -382,8 +382,23 @@ QString fallback_section(const KitContents& kit) {
   QString paragraph = QStringLiteral(
       "Typography is the craft of arranging type so that written language is legible, readable "
       "and appealing when displayed. A page should not move when its font arrives.");
-  if (!maps_all(*face, paragraph))
-    paragraph = face->slices.empty() ? QString() : sample_text(own_characters(face->slices.front()), 60);
+  // A CJK face (its Latin letters have rules of their own) shows its
+  // commonest ideographs, as does a face without the English letters.
+  const bool cjk = std::any_of(fallback.rules.begin(), fallback.rules.end(),
+                               [](const FallbackRule& rule) { return !rule.unicode_range.isEmpty(); });
+  if (face->slices.empty()) {
+    paragraph.clear();
+  } else if (cjk || !maps_all(*face, paragraph)) {
+    const auto ideographic = std::find_if(face->slices.begin(), face->slices.end(), [](const KitSlice& slice) {
+      const std::u32string own = own_characters(slice);
+      return !own.empty() && own.front() >= 0x2E80;
+    });
+    const auto& slice = cjk && ideographic != face->slices.end() ? *ideographic : face->slices.front();
+    std::u32string letters;
+    for (const char32_t c : own_characters(slice))
+      if (!cjk || QChar::isLetter(c)) letters += c;
+    paragraph = sample_text(letters, 60);
+  }
   const QString fallback_stack = css_string(fallback.family) + QStringLiteral(", ") + fallback.generic;
   html += QStringLiteral("<div class=\"fallback\">\n");
   for (const auto& [caption, family] : {std::pair{kit.family, stack}, std::pair{fallback.family, fallback_stack}})
