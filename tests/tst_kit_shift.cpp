@@ -37,7 +37,7 @@ using namespace glyphkiln::test;
 
 namespace {
 
-const QString kKitTool = QStringLiteral(GLYPHKILN_SUBSET_TOOL_DIR "/glyphkiln-kit");
+const QString kKitTool = QStringLiteral(GLYPHKILN_KIT_TOOL);
 const QString kProbe = QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/shift_probe.py");
 const QString kPython = QStringLiteral("/usr/bin/python3");
 

@@ -16,7 +16,6 @@
 #include <fstream>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "font_line_metrics.h"
 
