@@ -1,6 +1,7 @@
 // The text of a site's pages as their readers see it: HTML decoded as a
 // browser decodes a page no server describes, parsed as a browser parses
 // it, with what scripts and styles hold left out.
+#include <QTemporaryDir>
 #include <QtTest>
 #include <string>
 
@@ -72,6 +73,33 @@ class TestPageText : public QObject {
     const QString text = QString::fromStdU32String(html_text(view));
     for (const QString& part : seen) QVERIFY2(text.contains(part), qPrintable(text));
     for (const QString& part : unseen) QVERIFY2(!text.contains(part), qPrintable(text));
+  }
+
+  // Folders are read all the way down, in name order, pages of the kinds
+  // a site is written in alone; a file named itself is read whatever its
+  // name; Markdown that is not UTF-8 fails the run.
+  void site_folders_give_their_pages_text() {
+    QTemporaryDir dir;
+    const auto write = [&dir](const QString& name, const QByteArray& bytes) {
+      QDir().mkpath(QFileInfo(dir.filePath(name)).path());
+      QFile file(dir.filePath(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(bytes);
+    };
+    write(QStringLiteral("site/b/page.html"), "<meta charset=utf-8><p>Ω</p><script>Ж</script>");
+    write(QStringLiteral("site/a.md"), "# Ü");
+    write(QStringLiteral("site/notes.txt"), "ñ");
+    write(QStringLiteral("site/style.css"), "p::before { content: 'Þ' }");
+    write(QStringLiteral("extra.text"), "ŋ");
+    auto texts = glyphkiln::read_site_text({dir.filePath(QStringLiteral("site")), dir.filePath(QStringLiteral("extra.text"))});
+    QVERIFY2(texts, texts ? "" : texts.reason().c_str());
+    QStringList read;
+    for (const glyphkiln::SiteText& text : *texts)
+      read << QDir(dir.path()).relativeFilePath(text.path) + QLatin1Char('=') + QString::fromStdU32String(text.text).trimmed();
+    QCOMPARE(read, (QStringList{"site/a.md=# Ü", "site/b/page.html=Ω", "site/notes.txt=ñ", "extra.text=ŋ"}));
+    write(QStringLiteral("latin1.md"), "caf\xe9");
+    QVERIFY(!glyphkiln::read_site_text({dir.filePath(QStringLiteral("latin1.md"))}));
+    QVERIFY(!glyphkiln::read_site_text({dir.filePath(QStringLiteral("missing"))}));
   }
 
   // A page may nest as deep as it likes; reading it must not recurse.

@@ -3,12 +3,18 @@
 #include <gumbo.h>
 #include <unicode/ucnv.h>
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "character_input.h"
 
 namespace glyphkiln {
 namespace {
@@ -189,7 +195,56 @@ std::string collect(const GumboNode* root) {
   return text;
 }
 
+bool is_html(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  return suffix == QLatin1String("html") || suffix == QLatin1String("htm") || suffix == QLatin1String("xhtml");
+}
+
+bool is_read_in_folder(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  return is_html(path) || suffix == QLatin1String("md") || suffix == QLatin1String("markdown") ||
+         suffix == QLatin1String("txt");
+}
+
+Result<SiteText> read_one(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return Failure{"cannot read " + QDir::toNativeSeparators(path).toStdString() + ": " + file.errorString().toStdString()};
+  const QByteArray bytes = file.readAll();
+  if (is_html(path)) return SiteText{path, html_text(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))};
+  // As --text-file reads its file: a sequence cut short at the end too is
+  // no UTF-8.
+  auto text = subset::decode_characters(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (!text) return Failure{QDir::toNativeSeparators(path).toStdString() + " is not UTF-8 text"};
+  return SiteText{path, std::move(*text)};
+}
+
 }  // namespace
+
+Result<std::vector<SiteText>> read_site_text(const QStringList& paths) {
+  std::vector<SiteText> texts;
+  for (const QString& path : paths) {
+    const QFileInfo info(path);
+    if (!info.exists()) return Failure{QDir::toNativeSeparators(path).toStdString() + " does not exist"};
+    QStringList files;
+    if (info.isDir()) {
+      QDirIterator it(path, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+      while (it.hasNext()) {
+        const QString file = it.next();
+        if (is_read_in_folder(file)) files << file;
+      }
+      files.sort();
+    } else {
+      files << path;
+    }
+    for (const QString& file : files) {
+      auto text = read_one(file);
+      if (!text) return Failure{text.reason()};
+      texts.push_back(std::move(text).value());
+    }
+  }
+  return texts;
+}
 
 std::string sniffed_html_encoding(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) return "utf-8";

@@ -5,8 +5,13 @@
 // it without a server's word, and decoded with ICU: Gumbo takes UTF-8 only.
 // Text a style sheet's `content:` or a script adds is not seen.
 
+#include <QString>
+#include <QStringList>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "result.h"
 
 namespace glyphkiln {
 
@@ -23,5 +28,19 @@ std::string sniffed_html_encoding(std::string_view bytes);
 // by a space; never the content of script or style. A broken page gives
 // what a browser would make of it.
 std::u32string html_text(std::string_view bytes);
+
+// One file's text, as read for a kit.
+struct SiteText {
+  QString path;  // as found: a given path, or one under a given folder
+  std::u32string text;
+};
+
+// The text of every page under `paths`, files or folders (searched all the
+// way down, in name order): HTML (.html, .htm, .xhtml) as above, Markdown
+// (.md, .markdown) and text (.txt) as UTF-8. A file named itself is read
+// as HTML or as UTF-8 text by its name whatever its extension; in a folder,
+// files of other kinds are passed over. Fails on a path that is missing or
+// unreadable, or a Markdown or text file that is not UTF-8.
+Result<std::vector<SiteText>> read_site_text(const QStringList& paths);
 
 }  // namespace glyphkiln

@@ -16,6 +16,7 @@
 #include "character_input.h"
 #include "container.h"
 #include "data_size.h"
+#include "page_text.h"
 #include "standard_error_filter.h"
 #include "web_kit.h"
 
@@ -25,7 +26,7 @@ namespace {
 constexpr const char* kUsage =
     "glyphkiln-kit FONT... --output-dir=DIR [--slicing=auto|none|script|frequency]\n"
     "       [--formats=woff2|woff2,woff] [--family=NAME] [--display=swap|block|fallback|optional|auto]\n"
-    "       [--face-index=N] [--text=TEXT | --text-file=FILE | --unicodes=LIST]\n"
+    "       [--face-index=N] [--text=TEXT | --text-file=FILE | --text-from=PATH... | --unicodes=LIST]\n"
     "       [--slice-size=BYTES] [--strict] [--fallback=auto|sans|serif|mono|none|FONTFILE]\n"
     "       [--jobs=N] [--progress] [--quiet]";
 
@@ -59,6 +60,12 @@ constexpr const char* kHelp =
     "  --face-index=N   face N (from 0) of each font collection among the fonts\n"
     "  --text=TEXT      serve only these characters (UTF-8)\n"
     "  --text-file=FILE serve only the characters of this UTF-8 file\n"
+    "  --text-from=PATH serve only the characters of these pages, files or\n"
+    "                   folders (again for more): HTML (.html, .htm, .xhtml)\n"
+    "                   as a browser reads it, its text and the attributes\n"
+    "                   people see, not scripts or styles; Markdown (.md) and\n"
+    "                   text (.txt) as UTF-8. Text a style sheet's content:\n"
+    "                   or a script adds is not seen\n"
     "  --unicodes=LIST  serve only these code points: hexadecimal, with or\n"
     "                   without U+, ranges with '-', separated by commas or spaces\n"
     "  --slice-size=B   frequency slicing's target WOFF2 size (default 35000;\n"
@@ -113,6 +120,7 @@ struct Request {
   KitOptions options;
   bool quiet = false;
   bool progress_lines = false;
+  QStringList text_from;  // --text-from's files and folders, read once all options are taken
 };
 
 // Either a request, or the exit code to end with at once.
@@ -208,6 +216,14 @@ std::string take_option(std::string_view argument, Request& request, int& charac
     options.plan.target_bytes = *bytes;
     return "";
   }
+  if (auto value = value_of("--text-from=")) {
+    if (value->empty()) return "the --text-from value is empty";
+    // Several files and folders make one source of characters.
+    if (request.text_from.isEmpty() && ++character_sources > 1)
+      return "give only one of --text, --text-file, --text-from and --unicodes";
+    request.text_from << QFile::decodeName(std::string(*value).c_str());
+    return "";
+  }
   std::optional<std::u32string> characters;
   std::string reason;
   if (auto value = value_of("--text=")) {
@@ -222,7 +238,7 @@ std::string take_option(std::string_view argument, Request& request, int& charac
   } else {
     return "unexpected argument '" + std::string(argument) + "'";
   }
-  if (++character_sources > 1) return "give only one of --text, --text-file and --unicodes";
+  if (++character_sources > 1) return "give only one of --text, --text-file, --text-from and --unicodes";
   // Text, with its repeats, also says how often each character is used.
   if (!value_of("--unicodes=")) options.fallback_text = *characters;
   options.plan.characters = std::move(characters);
@@ -256,6 +272,17 @@ Parsed parse(const std::vector<std::string>& arguments) {
       return usage_error(reason);
   }
   if (request.output_dir.isEmpty()) return usage_error("--output-dir=DIR is needed");
+  if (!request.text_from.isEmpty()) {
+    auto texts = read_site_text(request.text_from);
+    if (!texts) {
+      complain(texts.reason());
+      return {std::nullopt, kExitFailed};
+    }
+    std::u32string all;
+    for (const SiteText& text : *texts) (all += text.text) += U'\n';
+    request.options.fallback_text = all;
+    request.options.plan.characters = std::move(all);
+  }
   return {std::move(request), kExitOk};
 }
 
