@@ -913,6 +913,35 @@ class TestWebKit : public QObject {
     }
   }
 
+  // --text-from: a site's pages limit the kit to what their readers see,
+  // and each page's characters the font lacks are told, page by page.
+  void text_from_reads_pages_and_tells_what_the_font_lacks() {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("site/docs")));
+    const auto write = [&dir](const QString& name, const QByteArray& bytes) {
+      QFile file(dir.filePath(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(bytes);
+    };
+    write(QStringLiteral("site/index.html"),
+          "<!doctype html><meta charset=utf-8><title>Caf\xc3\xa9</title><p>Ab &amp; <img alt=z></p>"
+          "<script>var q = 'XYZ';</script><style>p { color: red }</style>");
+    write(QStringLiteral("site/docs/snow.md"), "Snow \xe2\x98\x83");
+    const Run made = run_kit({kOpenSans, "--text-from=" + dir.filePath(QStringLiteral("site")),
+                              "--output-dir=" + dir.filePath(QStringLiteral("kit")), "--slicing=none"});
+    QVERIFY2(made.exit_code == 0, made.err.constData());
+    QVERIFY2(made.err.contains("snow.md: 1 characters the font lacks: \xe2\x98\x83"), made.err.constData());
+    QVERIFY2(!made.err.contains("index.html:"), made.err.constData());
+    QString declared;
+    for (const QJsonValue c : manifest_of(dir.filePath(QStringLiteral("kit")))["faces"][0]["slices"][0]["code_points"].toArray())
+      declared += QChar(static_cast<char16_t>(c.toInt()));
+    // The page's title, text and alt text, the Markdown's text; not the
+    // script's or the style's letters.
+    for (const QString& c : QStringList{"C", "a", "f", "\u00e9", "A", "b", "&", "z", "S", "n", "o", "w"})
+      QVERIFY2(declared.contains(c), qPrintable(c + " missing from " + declared));
+    for (const QString& c : QStringList{"X", "Y", "Z", "r", "d"}) QVERIFY2(!declared.contains(c), qPrintable(c + " in " + declared));
+  }
+
   void fallback_file_that_is_no_font_fails() {
     QTemporaryDir dir;
     const Run made = run_kit({kOpenSans, "--fallback=" GLYPHKILN_SOURCE_DIR "/README.md", "--output-dir=" + dir.path()});

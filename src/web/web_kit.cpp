@@ -35,6 +35,39 @@ struct LoadedFace {
   SlicePlan plan;
 };
 
+// "about.html: 3 characters the font lacks: ☃ ★ ✈", a line per page that
+// has any; white space and controls, which need no glyph, are passed over.
+std::vector<std::string> lacking_characters(const subset::SourceFont& source,
+                                            const std::vector<std::pair<QString, std::u32string>>& pages) {
+  std::vector<std::string> lines;
+  if (pages.empty()) return lines;
+  hb_font_t* font = hb_font_create(source.face.get());
+  for (const auto& [path, text] : pages) {
+    std::set<char32_t> lacking;
+    for (const char32_t c : text) {
+      if (QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Format)
+        continue;
+      hb_codepoint_t glyph = 0;
+      if (!hb_font_get_nominal_glyph(font, c, &glyph)) lacking.insert(c);
+    }
+    if (lacking.empty()) continue;
+    QString shown;
+    int count = 0;
+    for (const char32_t c : lacking) {
+      if (++count > 20) break;
+      shown += QStringLiteral(" ") + QString::fromUcs4(&c, 1);
+    }
+    if (lacking.size() > 20) shown += QStringLiteral(" …");
+    lines.push_back(QStringLiteral("%1: %2 characters the font lacks:%3")
+                        .arg(QDir::toNativeSeparators(path))
+                        .arg(lacking.size())
+                        .arg(shown)
+                        .toStdString());
+  }
+  hb_font_destroy(font);
+  return lines;
+}
+
 QString font_label(const KitFont& font) {
   const QString name = QDir::toNativeSeparators(font.path);
   return font.face ? QStringLiteral("%1 (face %2)").arg(name).arg(*font.face) : name;
@@ -514,6 +547,7 @@ Result<KitResult> make_web_kit(const std::vector<KitFont>& fonts, const KitOptio
   for (const LoadedFace& face : faces) {
     add_about(result.warnings, face.font, face.descriptors.warnings);
     add_about(result.warnings, face.font, face.plan.warnings);
+    add_about(result.warnings, face.font, lacking_characters(*face.source, options.text_sources));
     std::vector<std::string> given_up;
     for (const GivenUpPairs& pairs : face.plan.given_up) given_up.push_back(given_up_text(pairs));
     add_about(result.given_up, face.font, given_up);

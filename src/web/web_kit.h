@@ -48,6 +48,9 @@ struct KitOptions {
   // weighs the fallback faces' widths. Empty: real text of each face's
   // main language does.
   std::u32string fallback_text;
+  // The pages the characters came from (--text-from): each one's characters
+  // that a face lacks are reported, file by file.
+  std::vector<std::pair<QString, std::u32string>> text_sources;
   int jobs = 0;  // 0: one per core
 };
 

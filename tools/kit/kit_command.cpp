@@ -279,7 +279,10 @@ Parsed parse(const std::vector<std::string>& arguments) {
       return {std::nullopt, kExitFailed};
     }
     std::u32string all;
-    for (const SiteText& text : *texts) (all += text.text) += U'\n';
+    for (const SiteText& text : *texts) {
+      (all += text.text) += U'\n';
+      request.options.text_sources.emplace_back(text.path, text.text);
+    }
     request.options.fallback_text = all;
     request.options.plan.characters = std::move(all);
   }
