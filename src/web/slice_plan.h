@@ -39,6 +39,11 @@ struct SlicePlanOptions {
   std::size_t target_bytes = 35'000;
   // When set, the kit serves only these characters (those the face maps).
   std::optional<std::u32string> characters;
+  // The text of each page of a site whose characters lead (--site): those
+  // the face serves fill slices of their own ("site-1", ...; site-1 the one
+  // most pages use), cut so that each page loads few bytes beyond its own
+  // characters; the face's other characters are sliced as without them.
+  std::vector<std::u32string> lead_pages;
   // Merge slices wherever the font sets a slice's letters together with
   // another slice's characters, so that text sets as with the whole font,
   // at the cost of larger slices. Slices cut by frequency are left as cut.
