@@ -3,6 +3,7 @@
 // "xdg-open" on PATH. The kit the window makes is compared with what
 // glyphkiln-kit makes from the command line; the copied rule is read back
 // by fontTools and set by headless Chromium beside the font file itself.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -232,6 +234,11 @@ class TestWebTab : public QObject {
   void kit_url_at_a_base_data();
   void kit_url_at_a_base();
   void kit_css_at_a_base_moves_only_the_kits_own_addresses();
+  void site_choice_reaches_the_kits_command_data();
+  void site_choice_reaches_the_kits_command();
+  void pages_that_cannot_be_read_leave_the_choice_in_force();
+  void preload_lines_of_the_chosen_page_data();
+  void preload_lines_of_the_chosen_page();
   void copied_css_holds_where_the_kit_is_served_data();
   void copied_css_holds_where_the_kit_is_served();
   void sizes_read_the_same_in_the_preview_the_summary_and_the_tab();
@@ -253,6 +260,12 @@ class TestWebTab : public QObject {
     return widget;
   }
   QString copied_rule(const QString& path, int face = -1);
+  // Pages chosen through the Site button's menu: files, or a folder.
+  void choose_site(const QString& path, bool folder);
+  // A stand-in glyphkiln-kit, first on PATH after the fake opener, that
+  // keeps its arguments and writes `preload` (when not empty) where the
+  // kit writes the preload file of DejaVu Sans's kit.
+  QStringList arguments_of_stand_in_kit(const QByteArray& preload, const QString& folder);
 
   QTemporaryDir scratch_;
   FakeOpener* opener_ = nullptr;
@@ -304,6 +317,42 @@ QString TestWebTab::copied_rule(const QString& path, int face) {
   choose(path, face);
   find<QPushButton>("base64_font_face_button")->click();
   return QApplication::clipboard()->text();
+}
+
+void TestWebTab::choose_site(const QString& path, bool folder) {
+  if (folder)
+    dialogs_->answer_folder_dialog(path);
+  else
+    dialogs_->answer_file_dialog(path);
+  find<QAction>(folder ? "web_site_folder" : "web_site_files")->trigger();
+}
+
+QStringList TestWebTab::arguments_of_stand_in_kit(const QByteArray& preload, const QString& folder) {
+  QTemporaryDir bin;
+  const QString stand_in = bin.filePath(QStringLiteral("glyphkiln-kit"));
+  QFile script(stand_in);
+  if (!script.open(QIODevice::WriteOnly)) return {};
+  script.write(
+      "#!/bin/sh\n"
+      "for a; do case \"$a\" in --output-dir=*) dir=\"${a#--output-dir=}\";; esac; done\n"
+      "printf '%s\\0' \"$@\" > \"$0.arguments\"\n"
+      "if [ -f \"$0.preload\" ]; then cp \"$0.preload\" \"$dir/dejavu-sans.preload.json\"; fi\n"
+      "echo \"glyphkiln-kit: wrote 1 font files (1 kB; smallest 1 kB, largest 1 kB) to $dir\"\n"
+      "echo 'glyphkiln-kit: preload lines for 2 pages in dejavu-sans.preload.json'\n");
+  script.close();
+  script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+  if (!preload.isEmpty()) {
+    QFile fixture(stand_in + QStringLiteral(".preload"));
+    if (!fixture.open(QIODevice::WriteOnly) || fixture.write(preload) != preload.size()) return {};
+  }
+  opener_->set_then_on_path(bin.path());
+  dialogs_->answer_folder_dialog(folder);
+  find<QPushButton>("web_make_button")->click();
+  opener_->set_then_on_path(kToolDir);
+  QStringList arguments = QString::fromUtf8(read_all(stand_in + QStringLiteral(".arguments")))
+                              .split(QLatin1Char('\0'));
+  arguments.removeLast();  // after the last NUL
+  return arguments;
 }
 
 void TestWebTab::buttons_need_a_font_data() {
@@ -886,6 +935,196 @@ void TestWebTab::kit_css_at_a_base_moves_only_the_kits_own_addresses() {
   QCOMPARE(*moved, expected);
   QCOMPARE(*glyphkiln::kit_css_at(css, QString()), css);
   QVERIFY(!glyphkiln::kit_css_at(css, QStringLiteral("/kit?v=1")));
+}
+
+namespace {
+
+// A small site: two HTML pages and a Markdown file in a folder.
+QString write_site(const QString& folder) {
+  QDir().mkpath(folder + QStringLiteral("/blog"));
+  const auto write = [&](const QString& name, const QByteArray& text) {
+    QFile file(folder + u'/' + name);
+    if (file.open(QIODevice::WriteOnly)) file.write(text);
+  };
+  write(QStringLiteral("index.html"),
+        "<!doctype html><meta charset=utf-8><title>Abc</title><style>p::after{content:'Z'}</style>"
+        "<p>abc &amp; \xc3\xa9</p><script>document.write('Q')</script>");
+  write(QStringLiteral("blog/post.html"), "<p>bcd</p>");
+  write(QStringLiteral("notes.md"), "xyz\n");
+  return folder;
+}
+
+}  // namespace
+
+// The site's paths reach the kit's command with the option the combo box
+// names, before the fonts; its HTML pages (a folder, an HTML file, not a
+// Markdown file) get preload lines at the "Served at" address. A limit
+// plans only the pages' characters.
+void TestWebTab::site_choice_reaches_the_kits_command_data() {
+  QTest::addColumn<QString>("chosen");  // under the site's folder; "" the folder itself
+  QTest::addColumn<int>("use");         // the combo box's row
+  QTest::addColumn<QString>("base");
+  QTest::addColumn<QStringList>("options");  // with SITE for the chosen path
+  QTest::addColumn<QString>("label");
+  QTest::addColumn<int>("planned");  // the characters the plan counts; -1 the whole font's
+  // index.html, blog/post.html, notes.md: the space and "&Aabcdéxyz", the
+  // title's "A" among them, but neither the style sheet's Z nor the
+  // script's Q, nor the Markdown file's line break.
+  QTest::newRow("limited to a folder: preload lines at the base")
+      << "" << 0 << "https://cdn.example.com/kit/"
+      << QStringList{"--text-from=SITE", "--pages=SITE", "--base-url=https://cdn.example.com/kit/"}
+      << "3 pages, 11 characters" << 11;
+  QTest::newRow("led by a folder")
+      << "" << 1 << "" << QStringList{"--site=SITE", "--pages=SITE"} << "3 pages, 11 characters" << -1;
+  QTest::newRow("led by an HTML file, no base: preload lines with the kit's own addresses")
+      << "blog/post.html" << 1 << "" << QStringList{"--site=SITE", "--pages=SITE"}
+      << "1 page, 3 characters" << -1;
+  QTest::newRow("limited to a Markdown file: no preload lines, so no base either")
+      << "notes.md" << 0 << "/static/kit/" << QStringList{"--text-from=SITE"}
+      << "1 page, 3 characters" << 3;
+}
+
+void TestWebTab::site_choice_reaches_the_kits_command() {
+  QFETCH(QString, chosen);
+  QFETCH(int, use);
+  QFETCH(QString, base);
+  QFETCH(QStringList, options);
+  QFETCH(QString, label);
+  QFETCH(int, planned);
+  const QString site = write_site(scratch_.filePath(QStringLiteral("site ") + QTest::currentDataTag()));
+  const QString path = chosen.isEmpty() ? site : site + u'/' + chosen;
+  choose(glyphkiln::test::kDejaVuSans.path());
+  find<QComboBox>("web_slicing")->setCurrentIndex(1);  // one file
+  wait_for_plan();
+  const QString whole = find<QLabel>("web_plan_summary")->text();
+  find<QComboBox>("web_site_use")->setCurrentIndex(use);
+  choose_site(path, chosen.isEmpty());
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  QCOMPARE(find<QLabel>("web_site_label")->text(), label);
+  wait_for_plan();
+  const QString summary = find<QLabel>("web_plan_summary")->text();
+  if (planned < 0)
+    QCOMPARE(summary, whole);
+  else
+    QVERIFY2(summary.contains(QStringLiteral(" of %1 characters").arg(planned)), qPrintable(summary));
+  find<QLineEdit>("web_served_at")->setText(base);
+
+  const QString folder = scratch_.filePath(QStringLiteral("kit ") + QTest::currentDataTag());
+  QVERIFY(QDir().mkpath(folder));
+  const QStringList arguments = arguments_of_stand_in_kit({}, folder);
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  QCOMPARE(opener_->opened_once_done(), QStringList{folder});
+  const qsizetype fonts = arguments.indexOf(QStringLiteral("--"));
+  QVERIFY2(fonts > 0, qPrintable(arguments.join(u' ')));
+  QStringList site_options;
+  for (const QString& argument : arguments.mid(0, fonts))
+    if (argument.contains(QRegularExpression(QStringLiteral("^--(text-from|site|pages|base-url)="))))
+      site_options << QString(argument).replace(path, QStringLiteral("SITE"));
+  QCOMPARE(site_options, options);
+  // No preload file was written: the section stays hidden.
+  QVERIFY(!find<QWidget>("web_preload")->isVisibleTo(window_));
+
+  // Clear: the whole font, and no site options.
+  find<QPushButton>("web_site_clear")->click();
+  wait_for_plan();
+  QCOMPARE(find<QLabel>("web_plan_summary")->text(), whole);
+  QVERIFY(!arguments_of_stand_in_kit({}, folder).join(u' ').contains(path));
+  QCOMPARE(opener_->opened_once_done(), (QStringList{folder, folder}));
+}
+
+// A folder with no page in it, and a text file that is not UTF-8: told,
+// and the pages chosen before stay.
+void TestWebTab::pages_that_cannot_be_read_leave_the_choice_in_force() {
+  const QString site = write_site(scratch_.filePath(QStringLiteral("readable")));
+  const QString empty = scratch_.filePath(QStringLiteral("no pages"));
+  QVERIFY(QDir().mkpath(empty));
+  const QString latin1 = scratch_.filePath(QStringLiteral("latin1.txt"));
+  {
+    QFile file(latin1);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("caf\xe9\n");
+  }
+  choose(glyphkiln::test::kDejaVuSans.path());
+  choose_site(site, true);
+  QCOMPARE(find<QLabel>("web_site_label")->text(), QStringLiteral("3 pages, 11 characters"));
+  choose_site(empty, true);
+  choose_site(latin1, false);
+  const QStringList messages = dialogs_->message_texts();
+  QCOMPARE(messages.size(), 2);
+  QVERIFY2(messages[0].startsWith(QStringLiteral("Cannot take the characters of %1: ").arg(empty)),
+           qPrintable(messages[0]));
+  QVERIFY2(messages[1].startsWith(QStringLiteral("Cannot take the characters of %1: ").arg(latin1)),
+           qPrintable(messages[1]));
+  QCOMPARE(find<QLabel>("web_site_label")->text(), QStringLiteral("3 pages, 11 characters"));
+}
+
+// The preload file the kit wrote fills the page list; each page's lines
+// are copied one per line. A file not of the kit's shape shows no section
+// and no message: the kit itself said what it wrote.
+void TestWebTab::preload_lines_of_the_chosen_page_data() {
+  QTest::addColumn<QByteArray>("preload");     // the file's text; empty: no file
+  QTest::addColumn<QStringList>("pages");      // listed
+  QTest::addColumn<QStringList>("copied");     // for each page
+  const QString link = QStringLiteral(
+      "<link rel=\"preload\" as=\"font\" type=\"font/woff2\" crossorigin "
+      "href=\"https://cdn.example.com/kit/fonts/DejaVuSans-%1.woff2\">");
+  const QString link_a = link.arg(QStringLiteral("00-1a2b3c4d"));
+  const QString link_b = link.arg(QStringLiteral("01-5e6f7a8b"));
+  // A link as a JSON string, quoted and its quotes escaped.
+  const auto json = [](const QString& text) {
+    return '"' + QString(text).replace(u'"', QStringLiteral("\\\"")).toUtf8() + '"';
+  };
+  QTest::newRow("two pages, one with two links")
+      << QByteArray(R"({"base_url": "https://cdn.example.com/kit/", "face": "DejaVuSans", "pages": [)"
+                    R"({"page": "site/index.html", "slices": ["site-1"], "links": [)" + json(link_a) + "]},"
+                    R"({"page": "site/blog/post.html", "slices": ["site-1", "site-2"], "links": [)" +
+                    json(link_a) + ", " + json(link_b) + "]}]}")
+      << QStringList{"site/index.html", "site/blog/post.html"}
+      << QStringList{link_a, link_a + u'\n' + link_b};
+  QTest::newRow("a page without a name is passed over, a link that is no text too")
+      << QByteArray(R"({"pages": [{"links": ["x"]}, {"page": "a.html", "links": [)" + json(link_b) +
+                    R"(, 7, null]}, {"page": "b.html"}]})")
+      << QStringList{"a.html", "b.html"} << QStringList{link_b, ""};
+  QTest::newRow("malformed JSON") << QByteArray(R"({"pages": [{"page": "a.html", "links": [)")
+                                  << QStringList{} << QStringList{};
+  QTest::newRow("pages not a list") << QByteArray(R"({"pages": {"page": "a.html"}})") << QStringList{}
+                                    << QStringList{};
+  QTest::newRow("a list, not an object") << QByteArray(R"([{"page": "a.html"}])") << QStringList{}
+                                         << QStringList{};
+  QTest::newRow("no preload file") << QByteArray() << QStringList{} << QStringList{};
+}
+
+void TestWebTab::preload_lines_of_the_chosen_page() {
+  QFETCH(QByteArray, preload);
+  QFETCH(QStringList, pages);
+  QFETCH(QStringList, copied);
+  choose(glyphkiln::test::kDejaVuSans.path());
+  choose_site(write_site(scratch_.filePath(QStringLiteral("preload site"))), true);
+  const QString folder = scratch_.filePath(QStringLiteral("preload ") + QTest::currentDataTag());
+  QVERIFY(QDir().mkpath(folder));
+  arguments_of_stand_in_kit(preload, folder);
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  QCOMPARE(opener_->opened_once_done(), QStringList{folder});
+  const QString result = find<QLabel>("web_result")->text();
+  QVERIFY2(result.endsWith(QStringLiteral("\nPreload lines for 2 pages in dejavu-sans.preload.json")),
+           qPrintable(result));
+  auto* page = find<QComboBox>("web_preload_page");
+  QStringList listed;
+  for (int row = 0; row < page->count(); ++row) listed << page->itemText(row);
+  QCOMPARE(listed, pages);
+  QCOMPARE(find<QWidget>("web_preload")->isVisibleTo(window_), !pages.isEmpty());
+  for (int row = 0; row < pages.size(); ++row) {
+    page->setCurrentIndex(row);
+    QCOMPARE(find<QPlainTextEdit>("web_preload_links")->toPlainText(), copied[row]);
+    find<QPushButton>("web_copy_preload_button")->click();
+    QCOMPARE(QApplication::clipboard()->text(), copied[row]);
+  }
+  // Another font: the kit and its lines are forgotten.
+  if (!pages.isEmpty()) {
+    choose(kDejaVuBold.path());
+    QVERIFY(!find<QWidget>("web_preload")->isVisibleTo(window_));
+    QCOMPARE(page->count(), 0);
+  }
 }
 
 void TestWebTab::copied_css_holds_where_the_kit_is_served_data() {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "font.h"
@@ -15,6 +16,7 @@
 
 class Base64View;
 class WebTab;
+struct SitePages;
 class GlyphSearchBox;
 class QComboBox;
 class QDragEnterEvent;
@@ -119,6 +121,13 @@ class MainWindow : public QMainWindow {
   void choose_web_fallback(int row);
   // The fallback face and font-family stack shown for the tab's face.
   void show_web_fallback();
+  // The Web tab's site: pages whose characters the kit is limited to or
+  // led by, chosen as files or as a folder, and the choice in force.
+  void choose_site_pages(bool folder);
+  void show_site_pages(std::shared_ptr<const SitePages> site);
+  // The preload lines of the last kit's pages, and one page's lines.
+  void show_preload_pages();
+  void show_preload_links(int row);
 
   // The font guard: true when a font has been chosen; otherwise tells the
   // user "You need to choose a font first" and returns false.

@@ -15,13 +15,19 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -44,6 +50,7 @@
 #include "font_face_css.h"
 #include "kit_documents.h"
 #include "main_window.h"
+#include "page_text.h"
 #include "slice_plan.h"
 #include "web_fonts.h"
 
@@ -56,6 +63,20 @@ struct WebPlanMade {
 };
 using WebPlanMadePtr = std::shared_ptr<const WebPlanMade>;
 
+// The pages whose characters the kit is limited to, or led by, as read
+// once when chosen: the plan is made again at every change of an option.
+struct SitePages {
+  QStringList paths;  // as chosen: files, or a folder
+  std::vector<std::u32string> texts;  // each page's text
+  std::u32string characters;  // every character of the pages once, ascending
+};
+
+// One page of the kit's preload file: the <link> lines for its <head>.
+struct PreloadPage {
+  QString page;
+  QStringList links;
+};
+
 // The tab's widgets, and the font its plan and family list were made for.
 class WebTab : public QObject {
  public:
@@ -67,6 +88,10 @@ class WebTab : public QObject {
   QCheckBox* strict = nullptr;
   QComboBox* display = nullptr;
   QLineEdit* family = nullptr;
+  QPushButton* site_choose = nullptr;
+  QComboBox* site_use = nullptr;
+  QPushButton* site_clear = nullptr;
+  QLabel* site_label = nullptr;
   QComboBox* fallback = nullptr;
   QLabel* fallback_file_label = nullptr;
   QLineEdit* family_stack = nullptr;
@@ -80,6 +105,9 @@ class WebTab : public QObject {
   QPushButton* copy_css = nullptr;
   QPushButton* preview = nullptr;
   QLabel* result = nullptr;
+  QWidget* preload = nullptr;  // the preload section, shown for a kit made with pages
+  QComboBox* preload_page = nullptr;
+  QPlainTextEdit* preload_links = nullptr;
 
   // What the tab shows: the font's path and face, the font and the
   // planner's view of it (none when the planner cannot read the font).
@@ -102,6 +130,11 @@ class WebTab : public QObject {
   // The last kit this tab made, for "Copy CSS" and "Open Preview".
   QString kit_folder;
   QString kit_css;
+  // The site's pages chosen, none when the kit takes the whole font as it
+  // is; shared with the worker that plans.
+  std::shared_ptr<const SitePages> site;
+  // The last kit's preload lines, page by page.
+  QList<PreloadPage> preload_pages;
 };
 
 namespace {
@@ -203,6 +236,106 @@ QTreeWidgetItem* plan_row(const glyphkiln::PlannedSlice& slice, QTreeWidget* par
   row->setText(4, QStringLiteral("~") + size_text(slice.estimated_bytes));
   row->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
   return row;
+}
+
+// --- a site's characters and its pages' preload lines -------------------------
+
+// How the kit takes the chosen pages' characters, by the row of the combo
+// box: the kit's option, given once per chosen path.
+constexpr MenuChoice kSiteUses[] = {{QT_TRANSLATE_NOOP("MainWindow", "Limit to them"), "--text-from="},
+                                    {QT_TRANSLATE_NOOP("MainWindow", "Let them lead"), "--site="}};
+constexpr int kSiteLeads = 1;
+
+// What the page reader sees, said beside every way of choosing pages: a
+// user who fills a page from a script would otherwise lose those letters.
+const char* const kSiteUnseen = QT_TRANSLATE_NOOP(
+    "MainWindow", "Text that a style sheet's content: or a script adds is not seen.");
+
+// The pages under `paths`, read as glyphkiln-kit reads them. Control
+// characters (line breaks, tabs) are no part of any slice.
+glyphkiln::Result<SitePages> read_site_pages(const QStringList& paths) {
+  auto read = glyphkiln::read_site_text(paths);
+  if (!read) return glyphkiln::Failure{read.reason()};
+  if (read->empty())
+    return glyphkiln::Failure{"no HTML, Markdown or text file is there"};
+  SitePages site{paths, {}, {}};
+  for (glyphkiln::SiteText& page : std::move(read).value()) {
+    site.characters += page.text;
+    site.texts.push_back(std::move(page.text));
+  }
+  std::u32string& characters = site.characters;
+  std::sort(characters.begin(), characters.end());
+  characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
+  std::erase_if(characters, [](char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); });
+  return site;
+}
+
+// "3 pages, 1,204 characters".
+QString site_pages_text(const SitePages& site) {
+  const QLocale locale;
+  const QString pages = site.texts.size() == 1
+                            ? MainWindow::tr("1 page")
+                            : MainWindow::tr("%1 pages").arg(locale.toString(qulonglong(site.texts.size())));
+  const QString characters =
+      site.characters.size() == 1
+          ? MainWindow::tr("1 character")
+          : MainWindow::tr("%1 characters").arg(locale.toString(qulonglong(site.characters.size())));
+  return pages + QStringLiteral(", ") + characters;
+}
+
+// Which chosen paths glyphkiln-kit writes preload lines for: folders (it
+// looks for the HTML pages in them) and HTML files, by name as the page
+// reader tells them apart.
+bool holds_html_pages(const QString& path) {
+  const QFileInfo info(path);
+  if (info.isDir()) return true;
+  const QString suffix = info.suffix().toLower();
+  return suffix == QLatin1String("html") || suffix == QLatin1String("htm") ||
+         suffix == QLatin1String("xhtml");
+}
+
+// The options the site choice adds to the kit's command: its characters,
+// and preload lines for its HTML pages at the address the kit is served at.
+QStringList site_arguments(const WebTab& w) {
+  if (!w.site) return {};
+  QStringList arguments;
+  const QString option = QLatin1String(kSiteUses[w.site_use->currentIndex()].name);
+  for (const QString& path : w.site->paths) arguments << option + path;
+  bool pages = false;
+  for (const QString& path : w.site->paths)
+    if (holds_html_pages(path)) {
+      arguments << QStringLiteral("--pages=") + path;
+      pages = true;
+    }
+  const QString base = w.served_at->text().trimmed();
+  if (pages && !base.isEmpty()) arguments << QStringLiteral("--base-url=") + base;
+  return arguments;
+}
+
+// The preload file glyphkiln-kit writes beside its CSS: the CSS file's
+// stem and ".preload.json".
+QString preload_file_name(const QString& css_name) {
+  const QString stem = css_name.endsWith(QLatin1String(".css")) ? css_name.chopped(4) : css_name;
+  return stem + QStringLiteral(".preload.json");
+}
+
+// The pages of a preload file and their <link> lines. The file is the
+// kit's, but it lies in a folder the user can edit: anything but the
+// expected shape gives no pages, and a page without a name is passed over.
+QList<PreloadPage> read_preload_pages(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QJsonValue pages = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("pages"));
+  QList<PreloadPage> read;
+  for (const QJsonValue entry : pages.toArray()) {
+    const QJsonObject page = entry.toObject();
+    PreloadPage shown{page.value(QLatin1String("page")).toString(), {}};
+    if (shown.page.isEmpty()) continue;
+    for (const QJsonValue link : page.value(QLatin1String("links")).toArray())
+      if (link.isString()) shown.links << link.toString();
+    read << shown;
+  }
+  return read;
 }
 
 // --- running glyphkiln-kit ------------------------------------------------------
@@ -350,8 +483,14 @@ class KitChild {
         }
       return run;
     }
-    const QString out = QString::fromUtf8(process_.readAllStandardOutput()).trimmed();
-    run.summary = out.startsWith(prefix) ? out.mid(prefix.size()) : out;
+    // Line by line: the kit adds lines to its summary (the font-family
+    // stack, what was given up, the preload file).
+    QStringList summary = QString::fromUtf8(process_.readAllStandardOutput()).trimmed().split(u'\n');
+    for (QString& line : summary) {
+      if (line.startsWith(prefix)) line.remove(0, prefix.size());
+      if (!line.isEmpty()) line[0] = line[0].toUpper();
+    }
+    run.summary = summary.join(u'\n');
     run.end = KitRun::End::Written;
     return run;
   }
@@ -454,6 +593,80 @@ void show_fallback_rules(QTreeWidget& table, const QList<QTreeWidgetItem*>& rows
   table.setFixedHeight(height);
 }
 
+// The site choice, an option row of its own: the button that chooses
+// pages (files or a folder), how the kit takes them, Clear, and what was
+// chosen.
+void add_site_widgets(WebTab& w, QFormLayout& options) {
+  auto* row = new QHBoxLayout;
+  w.site_choose = new QPushButton(MainWindow::tr("Characters from…"), w.page);
+  w.site_choose->setObjectName(QStringLiteral("web_site_choose"));
+  w.site_choose->setToolTip(
+      MainWindow::tr("The characters of a site's pages: HTML files as a browser reads them, "
+                     "Markdown and text files as UTF-8, or every such file in a folder. %1")
+          .arg(MainWindow::tr(kSiteUnseen)));
+  auto* menu = new QMenu(w.site_choose);
+  menu->addAction(MainWindow::tr("Files…"))->setObjectName(QStringLiteral("web_site_files"));
+  menu->addAction(MainWindow::tr("Folder…"))->setObjectName(QStringLiteral("web_site_folder"));
+  w.site_choose->setMenu(menu);
+  row->addWidget(w.site_choose);
+  w.site_use = new QComboBox(w.page);
+  w.site_use->setObjectName(QStringLiteral("web_site_use"));
+  for (const MenuChoice& use : kSiteUses) w.site_use->addItem(MainWindow::tr(use.label));
+  w.site_use->setToolTip(
+      MainWindow::tr("Limit to them: the kit serves only these characters, and text a page "
+                     "gains later falls back to other fonts. Let them lead: the kit keeps the "
+                     "whole font, and the pages' characters fill slices of their own, so that "
+                     "each page loads few bytes beyond its own characters."));
+  row->addWidget(w.site_use);
+  w.site_clear = new QPushButton(MainWindow::tr("Clear"), w.page);
+  w.site_clear->setObjectName(QStringLiteral("web_site_clear"));
+  w.site_clear->setToolTip(MainWindow::tr("The whole font again, as without pages."));
+  row->addWidget(w.site_clear);
+  w.site_label = new QLabel(w.page);
+  w.site_label->setObjectName(QStringLiteral("web_site_label"));
+  w.site_label->setTextFormat(Qt::PlainText);
+  // As the fallback file's label: a long path is cut, not a wider window.
+  w.site_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(w.site_label, 1);
+  options.addRow(MainWindow::tr("Site:"), row);
+}
+
+// The last kit's preload lines: a page of the site, the <link> lines for
+// its <head>, and Copy. Hidden until a kit is made with pages.
+void add_preload_widgets(WebTab& w, QVBoxLayout& layout, QPushButton*& copy) {
+  w.preload = new QWidget(w.page);
+  w.preload->setObjectName(QStringLiteral("web_preload"));
+  auto* section = new QVBoxLayout(w.preload);
+  section->setContentsMargins(0, 0, 0, 0);
+  auto* choice = new QHBoxLayout;
+  section->addLayout(choice);
+  choice->addWidget(new QLabel(MainWindow::tr("Preload for page:"), w.preload));
+  w.preload_page = new QComboBox(w.preload);
+  w.preload_page->setObjectName(QStringLiteral("web_preload_page"));
+  w.preload_page->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  w.preload_page->setMinimumContentsLength(30);
+  choice->addWidget(w.preload_page, 1);
+  copy = new QPushButton(MainWindow::tr("Copy"), w.preload);
+  copy->setObjectName(QStringLiteral("web_copy_preload_button"));
+  choice->addWidget(copy);
+  w.preload_links = new QPlainTextEdit(w.preload);
+  w.preload_links->setObjectName(QStringLiteral("web_preload_links"));
+  w.preload_links->setReadOnly(true);
+  w.preload_links->setLineWrapMode(QPlainTextEdit::NoWrap);
+  w.preload_links->setToolTip(
+      MainWindow::tr("The <link> lines for the page's <head>: the browser fetches the font files "
+                     "of the slices the page's text needs before its style sheets ask for them. "
+                     "Their addresses are where \"Served at\" said the kit is served. %1")
+          .arg(MainWindow::tr(kSiteUnseen)));
+  // A page loads a few slices: some lines, and a scroll bar beyond.
+  const int line = w.preload_links->fontMetrics().lineSpacing();
+  w.preload_links->setFixedHeight(4 * line + 2 * w.preload_links->frameWidth() + 8 +
+                                  w.preload_links->horizontalScrollBar()->sizeHint().height());
+  section->addWidget(w.preload_links);
+  layout.addWidget(w.preload);
+  w.preload->hide();
+}
+
 // Plans the tab's font with the tab's slicing on a worker of the global
 // pool (which the application waits for at exit); the result comes to the
 // tab's watcher on the window's thread.
@@ -465,9 +678,17 @@ void start_plan(WebTab& w) {
   auto promise = std::make_shared<QPromise<WebPlanMadePtr>>();
   w.plan_watcher.setFuture(promise->future());
   w.planning = true;
+  // The pages' text is shared with the worker, which copies it into the
+  // options there: a site's text can be megabytes, and the window plans
+  // again at every change of an option.
   QThreadPool::globalInstance()->start(
-      [promise, planned = w.planned, options, request = w.plan_request] {
+      [promise, planned = w.planned, options, site = w.site,
+       lead = w.site_use->currentIndex() == kSiteLeads, request = w.plan_request]() mutable {
         promise->start();
+        if (site && lead)
+          options.lead_pages = site->texts;
+        else if (site)
+          options.characters = site->characters;
         WebPlanMade made{request, planned->plan(options), 0};
         if (options.strict && made.plan) {
           glyphkiln::SlicePlanOptions usual = options;
@@ -523,6 +744,7 @@ void MainWindow::initWebUI() {
   w.family = new QLineEdit(w.page);
   w.family->setObjectName(QStringLiteral("web_family"));
   options->addRow(tr("Family name:"), w.family);
+  add_site_widgets(w, *options);
   add_fallback_widgets(w, *options, *layout);
 
   layout->addWidget(new QLabel(tr("Styles of the family in the font's folder:"), w.page));
@@ -576,7 +798,21 @@ void MainWindow::initWebUI() {
   w.result->setTextFormat(Qt::PlainText);
   w.result->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(w.result);
+  QPushButton* copy_preload = nullptr;
+  add_preload_widgets(w, *layout, copy_preload);
 
+  connect(w.site_choose->menu()->actions().at(0), &QAction::triggered, this,
+          [this] { choose_site_pages(false); });
+  connect(w.site_choose->menu()->actions().at(1), &QAction::triggered, this,
+          [this] { choose_site_pages(true); });
+  connect(w.site_use, &QComboBox::currentIndexChanged, this, [this] {
+    if (web_tab->site) show_web_plan();
+  });
+  connect(w.site_clear, &QPushButton::clicked, this, [this] { show_site_pages(nullptr); });
+  connect(w.preload_page, &QComboBox::currentIndexChanged, this, &MainWindow::show_preload_links);
+  connect(copy_preload, &QPushButton::clicked, this, [this] {
+    QApplication::clipboard()->setText(web_tab->preload_links->toPlainText());
+  });
   connect(w.slicing, &QComboBox::currentIndexChanged, this, &MainWindow::show_web_plan);
   connect(w.strict, &QCheckBox::toggled, this, &MainWindow::show_web_plan);
   connect(&w.plan_watcher, &QFutureWatcher<WebPlanMadePtr>::finished, this,
@@ -600,6 +836,7 @@ void MainWindow::initWebUI() {
   connect(w.preview, &QPushButton::clicked, this, &MainWindow::open_web_kit_preview);
   connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::refresh_web_tab);
   forget_web_kit();
+  show_site_pages(nullptr);
   show_web_fallback();
   tabs->addTab(w.page, tr("Web"));
 }
@@ -609,6 +846,8 @@ void MainWindow::forget_web_kit() {
   web_tab->kit_css.clear();
   web_tab->copy_css->setEnabled(false);
   web_tab->preview->setEnabled(false);
+  web_tab->preload_pages.clear();
+  show_preload_pages();
 }
 
 // The family list and the plan follow the chosen font, worked out when the
@@ -794,7 +1033,12 @@ void MainWindow::make_web_kit() {
   const QString css_name = glyphkiln::css_file_name(family);
 
   KitChild child(this, tr("Making the web kit…"));
-  const KitRun run = child.run(tool, glyphkiln::kit_arguments(request));
+  const QStringList site = site_arguments(w);
+  QStringList arguments = glyphkiln::kit_arguments(request);
+  // Before the "--" that ends the options.
+  const qsizetype options_end = arguments.indexOf(QStringLiteral("--"));
+  arguments = arguments.mid(0, options_end) + site + arguments.mid(options_end);
+  const KitRun run = child.run(tool, arguments);
   if (run.end == KitRun::End::Cancelled) {
     w.result->setText(tr("Cancelled: glyphkiln-kit stopped and removed the files it had written "
                          "to %1.")
@@ -814,10 +1058,84 @@ void MainWindow::make_web_kit() {
   w.copy_css->setEnabled(true);
   w.preview->setEnabled(true);
   QString text = run.summary;
-  if (!text.isEmpty()) text[0] = text[0].toUpper();
   for (const QString& warning : run.warnings) text += QStringLiteral("\n") + tr("Warning: %1").arg(warning);
   w.result->setText(text);
+  w.preload_pages.clear();
+  // Given pages, the kit wrote their preload lines.
+  if (std::any_of(site.begin(), site.end(),
+                  [](const QString& option) { return option.startsWith(QLatin1String("--pages=")); }))
+    w.preload_pages = read_preload_pages(folder + QLatin1Char('/') + preload_file_name(css_name));
+  show_preload_pages();
   open_directory(folder);
+}
+
+// Pages chosen in a file dialog (several files) or a folder dialog, read
+// while a busy dialog shows: a folder of a few thousand pages takes
+// seconds. A choice that cannot be read leaves the one in force.
+void MainWindow::choose_site_pages(bool folder) {
+  WebTab& w = *web_tab;
+  const QString start = w.site ? QFileInfo(w.site->paths.constFirst()).path() : QString();
+  QStringList paths;
+  if (folder) {
+    const QString chosen = QFileDialog::getExistingDirectory(this, tr("Select the site's folder"), start);
+    if (!chosen.isEmpty()) paths << chosen;
+  } else {
+    paths = QFileDialog::getOpenFileNames(
+        this, tr("Select the site's pages"), start,
+        QStringList{tr("Pages (*.html *.htm *.xhtml *.md *.markdown *.txt)"), tr("All Files (*)")}
+            .join(QStringLiteral(";;")));
+  }
+  if (paths.isEmpty()) return;
+  glyphkiln::Result<SitePages> site =
+      glyphkiln::run_busy(this, tr("Reading the pages…"), [paths] { return read_site_pages(paths); });
+  if (!site) {
+    const QString what = paths.size() == 1
+                             ? tr("Cannot take the characters of %1").arg(QDir::toNativeSeparators(paths[0]))
+                             : tr("Cannot take the characters of the %1 files chosen").arg(paths.size());
+    show_message_box(failure_message(what, QString::fromStdString(site.reason())));
+    return;
+  }
+  show_site_pages(std::make_shared<const SitePages>(std::move(site).value()));
+}
+
+// The site choice in force, said beside its button, and the plan made
+// with it; none: the whole font.
+void MainWindow::show_site_pages(std::shared_ptr<const SitePages> site) {
+  WebTab& w = *web_tab;
+  const bool changed = site != w.site;
+  w.site = std::move(site);
+  w.site_use->setEnabled(w.site != nullptr);
+  w.site_clear->setEnabled(w.site != nullptr);
+  if (!w.site) {
+    w.site_label->setText(tr("None: the whole font"));
+    w.site_label->setToolTip(tr(kSiteUnseen));
+  } else {
+    w.site_label->setText(site_pages_text(*w.site));
+    QStringList paths;
+    for (const QString& path : w.site->paths) paths << QDir::toNativeSeparators(path);
+    w.site_label->setToolTip(paths.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + tr(kSiteUnseen));
+  }
+  if (changed) show_web_plan();
+}
+
+// The pages of the last kit's preload file in the combo box, the first
+// page's lines shown; the section hidden when there are none.
+void MainWindow::show_preload_pages() {
+  WebTab& w = *web_tab;
+  {
+    const QSignalBlocker quiet(w.preload_page);
+    w.preload_page->clear();
+    for (const PreloadPage& page : w.preload_pages) w.preload_page->addItem(page.page);
+    w.preload_page->setCurrentIndex(w.preload_pages.isEmpty() ? -1 : 0);
+  }
+  w.preload->setVisible(!w.preload_pages.isEmpty());
+  show_preload_links(w.preload_page->currentIndex());
+}
+
+void MainWindow::show_preload_links(int row) {
+  WebTab& w = *web_tab;
+  const bool shown = row >= 0 && row < w.preload_pages.size();
+  w.preload_links->setPlainText(shown ? w.preload_pages[row].links.join(QLatin1Char('\n')) : QString());
 }
 
 // The CSS as the kit wrote it, its font addresses made to hold where the
