@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "data_size.h"
 #include "page_text.h"
 #include "standard_error_filter.h"
+#include "web_fonts.h"
 #include "web_kit.h"
 
 namespace glyphkiln::kit {
@@ -121,6 +123,8 @@ struct Request {
   bool quiet = false;
   bool progress_lines = false;
   QStringList text_from;  // --text-from's files and folders, read once all options are taken
+  QStringList site;       // --site's
+  QStringList pages;      // --pages'
 };
 
 // Either a request, or the exit code to end with at once.
@@ -224,6 +228,22 @@ std::string take_option(std::string_view argument, Request& request, int& charac
     request.text_from << QFile::decodeName(std::string(*value).c_str());
     return "";
   }
+  if (auto value = value_of("--pages=")) {
+    if (value->empty()) return "the --pages value is empty";
+    request.pages << QFile::decodeName(std::string(*value).c_str());
+    return "";
+  }
+  if (auto value = value_of("--base-url=")) {
+    options.base_url = text(*value).trimmed();
+    if (auto checked = kit_url(options.base_url, QStringLiteral("fonts/a.woff2")); !checked)
+      return "--base-url: " + checked.reason();
+    return "";
+  }
+  if (auto value = value_of("--site=")) {
+    if (value->empty()) return "the --site value is empty";
+    request.site << QFile::decodeName(std::string(*value).c_str());
+    return "";
+  }
   std::optional<std::u32string> characters;
   std::string reason;
   if (auto value = value_of("--text=")) {
@@ -286,6 +306,38 @@ Parsed parse(const std::vector<std::string>& arguments) {
     request.options.fallback_text = all;
     request.options.plan.characters = std::move(all);
   }
+  if (!request.site.isEmpty()) {
+    auto texts = read_site_text(request.site);
+    if (!texts) {
+      complain(texts.reason());
+      return {std::nullopt, kExitFailed};
+    }
+    std::u32string all;
+    for (const SiteText& text : *texts) {
+      request.options.plan.lead_pages.push_back(text.text);
+      // A page also among --text-from's is reported once.
+      auto& sources = request.options.text_sources;
+      if (std::none_of(sources.begin(), sources.end(), [&](const auto& s) { return s.first == text.path; }))
+        sources.emplace_back(text.path, text.text);
+      (all += text.text) += U'\n';
+    }
+    // The site's text weighs the fallback widths, unless the kit's own text does.
+    if (request.options.fallback_text.empty()) request.options.fallback_text = std::move(all);
+  }
+  if (!request.pages.isEmpty()) {
+    auto texts = read_site_text(request.pages);
+    if (!texts) {
+      complain(texts.reason());
+      return {std::nullopt, kExitFailed};
+    }
+    // Markdown and text files under a folder of pages are no pages.
+    for (const SiteText& text : *texts)
+      if (text.html) request.options.preload_pages.emplace_back(text.path, text.text);
+    if (request.options.preload_pages.empty()) {
+      complain("--pages: no HTML page was found");
+      return {std::nullopt, kExitFailed};
+    }
+  }
   return {std::move(request), kExitOk};
 }
 
@@ -306,6 +358,9 @@ void print_summary(const KitResult& result, const QString& folder) {
               qPrintable(size_text(largest)), qPrintable(result.css_path),
               qPrintable(QDir::toNativeSeparators(folder)));
   std::printf("glyphkiln-kit: set text in font-family: %s;\n", qPrintable(result.font_family));
+  if (!result.preload_path.isEmpty())
+    std::printf("glyphkiln-kit: preload lines for %zu pages in %s\n", result.preloads.size(),
+                qPrintable(result.preload_path));
   for (const std::string& line : result.given_up)
     std::printf("glyphkiln-kit: given up: %s\n", line.c_str());
   if (!result.given_up.empty())
