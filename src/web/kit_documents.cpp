@@ -228,6 +228,15 @@ QJsonValue fallback_object(const KitFace& face) {
                      {QStringLiteral("rules"), rules}};
 }
 
+// Each page's characters the face lacks, as the page was named.
+QJsonArray lacking_array(const std::vector<PageLack>& lacks) {
+  QJsonArray array;
+  for (const PageLack& lack : lacks)
+    array.append(QJsonObject{{QStringLiteral("page"), lack.page},
+                             {QStringLiteral("code_points"), code_point_array(lack.characters)}});
+  return array;
+}
+
 QJsonObject face_object(const KitFace& face) {
   QJsonArray slices;
   for (const KitSlice& slice : face.slices) slices.append(slice_object(slice));
@@ -246,6 +255,7 @@ QJsonObject face_object(const KitFace& face) {
       {QStringLiteral("warnings"), text_array(face.warnings)},
       {QStringLiteral("given_up"), given_up_array(face.given_up)},
       {QStringLiteral("languages"), languages_array(face.languages)},
+      {QStringLiteral("lacking"), lacking_array(face.lacking)},
       {QStringLiteral("font_family"), font_family_stack(d.family, face.fallback)},
       {QStringLiteral("fallback"), fallback_object(face)}};
 }

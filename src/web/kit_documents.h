@@ -30,6 +30,13 @@ struct KitSlice {
   std::u32string shared;  // those of code_points another slice owns
 };
 
+// A page's characters that a face lacks (white space and controls, which
+// need no glyph, left out).
+struct PageLack {
+  QString page;
+  std::u32string characters;  // ascending
+};
+
 struct KitFace {
   QString source_name;  // the font file's name, without its folder
   std::optional<std::uint32_t> face_index;
@@ -45,6 +52,8 @@ struct KitFace {
   // The local fonts a page paints with until the slices arrive, and the
   // font-family stack that names them.
   FallbackResult fallback;
+  // Of the pages the kit's characters came from (--text-from, --site).
+  std::vector<PageLack> lacking;
 };
 
 struct KitContents {

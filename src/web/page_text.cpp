@@ -211,12 +211,13 @@ Result<SiteText> read_one(const QString& path) {
   if (!file.open(QIODevice::ReadOnly))
     return Failure{"cannot read " + QDir::toNativeSeparators(path).toStdString() + ": " + file.errorString().toStdString()};
   const QByteArray bytes = file.readAll();
-  if (is_html(path)) return SiteText{path, html_text(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))};
+  if (is_html(path))
+    return SiteText{path, html_text(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))), true};
   // As --text-file reads its file: a sequence cut short at the end too is
   // no UTF-8.
   auto text = subset::decode_characters(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   if (!text) return Failure{QDir::toNativeSeparators(path).toStdString() + " is not UTF-8 text"};
-  return SiteText{path, std::move(*text)};
+  return SiteText{path, std::move(*text), false};
 }
 
 }  // namespace
@@ -261,9 +262,15 @@ std::u32string html_text(std::string_view bytes) {
   else if (encoding.starts_with("utf-16") && (bytes.starts_with("\xFE\xFF") || bytes.starts_with("\xFF\xFE")))
     bytes.remove_prefix(2);
   const std::string utf8 = to_utf8(bytes, encoding);
-  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.data(), utf8.size());
+  // The parser keeps, with every parse error, a copy of the stack of open
+  // elements: a page of many unclosed elements (thousands of <div> never
+  // closed) would cost time and memory by the square of their number. The
+  // text needs no error, so none is kept.
+  GumboOptions options = kGumboDefaultOptions;
+  options.max_errors = 0;
+  GumboOutput* output = gumbo_parse_with_options(&options, utf8.data(), utf8.size());
   const std::string text = collect(output->document);
-  gumbo_destroy_output(&kGumboDefaultOptions, output);
+  gumbo_destroy_output(&options, output);
   return QString::fromStdString(text).toStdU32String();
 }
 

@@ -33,6 +33,7 @@ std::u32string html_text(std::string_view bytes);
 struct SiteText {
   QString path;  // as found: a given path, or one under a given folder
   std::u32string text;
+  bool html = false;  // read as HTML
 };
 
 // The text of every page under `paths`, files or folders (searched all the

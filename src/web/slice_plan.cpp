@@ -17,6 +17,7 @@
 #include "han_frequency.h"
 #include "language_cover.h"
 #include "plan_text.h"
+#include "site_lead.h"
 #include "size_model.h"
 #include "slice_interactions.h"
 #include "slice_shaper.h"
@@ -141,6 +142,21 @@ std::size_t merge_given_up(std::vector<PlannedSlice>& slices, std::size_t mergea
   return merged;
 }
 
+// `mapped` without the characters of `slices`.
+MappedChars without(const MappedChars& mapped, const std::vector<PlannedSlice>& slices) {
+  std::vector<bool> taken(mapped.chars.size(), false);
+  for (const PlannedSlice& slice : slices)
+    for (char32_t c : slice.code_points)
+      if (const auto index = mapped.index_of(c)) taken[*index] = true;
+  MappedChars rest;
+  for (std::size_t i = 0; i < mapped.chars.size(); ++i) {
+    if (taken[i]) continue;
+    rest.chars += mapped.chars[i];
+    rest.glyphs.push_back(mapped.glyphs[i]);
+  }
+  return rest;
+}
+
 }  // namespace
 
 std::string given_up_text(const GivenUpPairs& pairs) {
@@ -164,8 +180,21 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
   SlicePlan plan;
   plan.slicing = options.slicing == Slicing::Auto ? choose_slicing(source, mapped) : options.slicing;
   const SizeModel model(source);
-  if (plan.slicing == Slicing::None) {
-    plan.slices.push_back({"all", mapped.chars, {}, {}, 0});
+  // The site's characters, in slices of their own, follow the rest of the
+  // face in the kit's rules, so a browser tries them first.
+  std::vector<PlannedSlice> lead;
+  if (!options.lead_pages.empty()) {
+    if (is_emoji_face(mapped))
+      plan.notes.push_back("the site's characters do not lead in an emoji font, which is cut by its sequences");
+    else
+      lead = site_lead_slices(mapped, options.lead_pages, model, plan.notes);
+  }
+  const MappedChars rest = lead.empty() ? mapped : without(mapped, lead);
+  if (rest.chars.empty()) {
+    plan.slices = std::move(lead);
+  } else if (plan.slicing == Slicing::None) {
+    plan.slices.push_back({"all", rest.chars, {}, {}, 0});
+    plan.slices.insert(plan.slices.end(), std::make_move_iterator(lead.begin()), std::make_move_iterator(lead.end()));
   } else if (is_emoji_face(mapped)) {
     // An emoji font has no scripts to cut by: its sequences, by use.
     plan.slices = emoji_slices(source.face.get(), mapped, model, kEmojiTargetFactor * options.target_bytes,
@@ -176,13 +205,14 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
           "the font has a MATH table: MathML formulas set with its slices lose radicals and "
           "large operators, which want the whole font in one file (--slicing=none)");
     const bool frequency = plan.slicing == Slicing::Frequency;
-    CharGroups groups = group_by_script(mapped, frequency);
+    CharGroups groups = group_by_script(rest, frequency);
     // Each stage shapes on a budget of its own, so that a font of many
     // symbols, which spends the first placing them, still has its related
     // letters, its clusters and what the cut gives up looked at.
     const std::size_t budget_bytes = face_bytes(source);
     SliceShaper shaper(source.face.get(), budget_bytes);
-    plan.notes = settle_interactions(source.face.get(), shaper, groups);
+    std::vector<std::string> settled = settle_interactions(source.face.get(), shaper, groups);
+    plan.notes.insert(plan.notes.end(), settled.begin(), settled.end());
     SliceShaper letter_shaper(source.face.get(), budget_bytes);
     merge_related_letter_groups(source.face.get(), letter_shaper, groups, plan.notes);
     plan.slices = script_slices(groups, frequency ? kCjk : std::string_view{});
@@ -194,6 +224,7 @@ Result<SlicePlan> plan_slices(const subset::SourceFont& source, const SlicePlanO
       plan.slices.insert(plan.slices.end(), std::make_move_iterator(cut.begin()),
                          std::make_move_iterator(cut.end()));
     }
+    plan.slices.insert(plan.slices.end(), std::make_move_iterator(lead.begin()), std::make_move_iterator(lead.end()));
     if (shaper.spent()) plan.notes.push_back(shaper.spent_note());
     if (letter_shaper.spent()) plan.notes.push_back(letter_shaper.spent_note());
     // What the cut gives up; in strict slicing merged away, again while

@@ -35,12 +35,12 @@ struct LoadedFace {
   SlicePlan plan;
 };
 
-// "about.html: 3 characters the font lacks: ☃ ★ ✈", a line per page that
-// has any; white space and controls, which need no glyph, are passed over.
-std::vector<std::string> lacking_characters(const subset::SourceFont& source,
-                                            const std::vector<std::pair<QString, std::u32string>>& pages) {
-  std::vector<std::string> lines;
-  if (pages.empty()) return lines;
+// Each page's characters that the face lacks; white space and controls,
+// which need no glyph, are passed over.
+std::vector<PageLack> lacking_characters(const subset::SourceFont& source,
+                                         const std::vector<std::pair<QString, std::u32string>>& pages) {
+  std::vector<PageLack> lacks;
+  if (pages.empty()) return lacks;
   hb_font_t* font = hb_font_create(source.face.get());
   for (const auto& [path, text] : pages) {
     std::set<char32_t> lacking;
@@ -50,21 +50,26 @@ std::vector<std::string> lacking_characters(const subset::SourceFont& source,
       hb_codepoint_t glyph = 0;
       if (!hb_font_get_nominal_glyph(font, c, &glyph)) lacking.insert(c);
     }
-    if (lacking.empty()) continue;
+    if (!lacking.empty()) lacks.push_back({path, std::u32string(lacking.begin(), lacking.end())});
+  }
+  hb_font_destroy(font);
+  return lacks;
+}
+
+// "about.html: 3 characters the font lacks: ☃ ★ ✈", a line per page.
+std::vector<std::string> lacking_lines(const std::vector<PageLack>& lacks) {
+  std::vector<std::string> lines;
+  for (const PageLack& lack : lacks) {
     QString shown;
-    int count = 0;
-    for (const char32_t c : lacking) {
-      if (++count > 20) break;
-      shown += QStringLiteral(" ") + QString::fromUcs4(&c, 1);
-    }
-    if (lacking.size() > 20) shown += QStringLiteral(" …");
+    for (std::size_t k = 0; k < std::min<std::size_t>(lack.characters.size(), 20); ++k)
+      shown += QStringLiteral(" ") + QString::fromUcs4(&lack.characters[k], 1);
+    if (lack.characters.size() > 20) shown += QStringLiteral(" …");
     lines.push_back(QStringLiteral("%1: %2 characters the font lacks:%3")
-                        .arg(QDir::toNativeSeparators(path))
-                        .arg(lacking.size())
+                        .arg(QDir::toNativeSeparators(lack.page))
+                        .arg(lack.characters.size())
                         .arg(shown)
                         .toStdString());
   }
-  hb_font_destroy(font);
   return lines;
 }
 
@@ -255,11 +260,14 @@ bool holds(const QString& path, const ByteBuffer& bytes) {
 // folder, and a user's own files in it are never replaced or removed.
 class KitWriter {
  public:
-  KitWriter(QString folder, QString css_name)
+  // With `preload`, the kit also writes its preload map.
+  KitWriter(QString folder, QString css_name, bool preload)
       : folder_(std::move(folder)),
         css_name_(std::move(css_name)),
         manifest_name_(kit_manifest_name(css_name_)),
-        preview_name_(kit_preview_name(css_name_)) {}
+        preview_name_(kit_preview_name(css_name_)),
+        preload_name_(kit_preload_name(css_name_)),
+        preload_(preload) {}
 
   // Makes the fonts folder and reads what the earlier run of this CSS
   // owns. Gives the sentence of a refusal when a file the kit would write
@@ -278,7 +286,7 @@ class KitWriter {
         adopted_legacy_manifest_ = true;
       }
     }
-    for (const QString& name : {css_name_, preview_name_})
+    for (const QString& name : written_documents())
       if (QFileInfo::exists(absolute(name)) && !earlier_files_.contains(name)) return in_the_way(name);
     if (!QDir().mkpath(absolute(kKitFontFolder)))
       return Failure{"cannot create the folder " +
@@ -309,13 +317,16 @@ class KitWriter {
 
   Status write_preview(const QString& html) { return write_text(preview_name_, html.toUtf8()); }
   Status write_css(const QString& css) { return write_text(css_name_, css.toUtf8()); }
+  Status write_preload(const QByteArray& map) { return write_text(preload_name_, map); }
+  const QString& preload_name() const { return preload_name_; }
+  const QString& folder() const { return folder_; }
 
   // The manifest lists every file the kit owns: this run's fonts, its CSS
   // and preview (written after it, so a run stopped in between still owns
   // them), and, until the cleanup has run, the earlier run's files, so that
   // the folder never holds a document of ours that no manifest lists.
   Status write_manifest(const KitContents& kit) {
-    QStringList listed = files_ + earlier_files_ + QStringList{css_name_, preview_name_};
+    QStringList listed = files_ + earlier_files_ + written_documents();
     listed.removeDuplicates();
     // Slices finish in any order; the manifest lists them the same way each run.
     listed.sort();
@@ -351,6 +362,13 @@ class KitWriter {
  private:
   QString absolute(const QString& name) const { return folder_ + QLatin1Char('/') + name; }
 
+  // The documents this run writes beside its fonts.
+  QStringList written_documents() const {
+    QStringList names{css_name_, preview_name_};
+    if (preload_) names.append(preload_name_);
+    return names;
+  }
+
   Result<std::string> in_the_way(const QString& name) const {
     return QStringLiteral("%1 is not a file of this kit (no manifest of glyphkiln-kit lists it), so "
                           "the kit will not replace it: move it away or choose another folder")
@@ -365,7 +383,7 @@ class KitWriter {
     QStringList own;
     for (const QString& name : listed)
       if (name.startsWith(kKitFontFolder + QLatin1Char('/')) || name == css_name_ ||
-          name == preview_name_ || name == kLegacyPreviewName)
+          name == preview_name_ || name == preload_name_ || name == kLegacyPreviewName)
         own.append(name);
     return own;
   }
@@ -396,7 +414,8 @@ class KitWriter {
     return Done{};
   }
 
-  QString folder_, css_name_, manifest_name_, preview_name_;
+  QString folder_, css_name_, manifest_name_, preview_name_, preload_name_;
+  bool preload_ = false;
   QStringList earlier_files_, files_, created_files_;
   bool adopted_legacy_manifest_ = false;
   std::string refusal_;
@@ -436,6 +455,7 @@ Result<KitContents> contents_of(const std::vector<LoadedFace>& faces, const QStr
     kit_face.warnings = face.plan.warnings;
     kit_face.given_up = face.plan.given_up;
     kit_face.languages = face.plan.languages;
+    kit_face.lacking = lacking_characters(*face.source, options.text_sources);
     for (const PlannedSlice& planned : face.plan.slices)
       kit_face.slices.push_back(
           {planned.label, declared_code_points(planned.code_points, face.descriptors.symbol), planned.hinting,
@@ -510,12 +530,24 @@ Result<bool> make_slices(const std::vector<LoadedFace>& faces, const KitOptions&
 }
 
 // The order keeps every page whole and every file owned: the fonts, then
-// the manifest (listing the earlier run's files too), the preview, and the
-// CSS after every font it names; only then are the earlier run's unnamed
-// files removed and the manifest made exact.
-Status write_documents(const KitContents& kit, KitWriter& writer) {
+// the manifest (listing the earlier run's files too), the preview, the
+// preload map, and the CSS after every font they name; only then are the
+// earlier run's unnamed files removed and the manifest made exact.
+Status write_documents(const KitContents& kit, const KitOptions& options, KitWriter& writer,
+                       KitResult& result) {
   if (Status manifest = writer.write_manifest(kit); !manifest) return manifest;
   if (Status preview = writer.write_preview(kit_preview(kit)); !preview) return preview;
+  if (!options.preload_pages.empty()) {
+    const std::optional<std::size_t> regular = regular_face(kit);
+    if (!regular) return Failure{"the kit has no face to preload"};
+    auto preloads = page_preloads(kit.faces[*regular], options.preload_pages,
+                                  {options.base_url, QFileInfo(writer.folder()).absoluteFilePath()});
+    if (!preloads) return Failure{"preload lines: " + preloads.reason()};
+    if (Status map = writer.write_preload(preload_map(options.base_url, kit.faces[*regular], *preloads)); !map)
+      return map;
+    result.preload_path = writer.preload_name();
+    result.preloads = std::move(preloads).value();
+  }
   return writer.write_css(kit_css(kit));
 }
 
@@ -537,24 +569,26 @@ Result<KitResult> make_web_kit(const std::vector<KitFont>& fonts, const KitOptio
   KitContents kit = std::move(contents).value();
 
   KitResult result;
-  KitWriter writer(output_dir, kit.css_name);
+  KitWriter writer(output_dir, kit.css_name, !options.preload_pages.empty());
   auto prepared = writer.prepare();
   if (!prepared) return Failure{prepared.reason()};
   if (!prepared->empty()) {
     result.refusal = *prepared;
     return result;
   }
-  for (const LoadedFace& face : faces) {
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    const LoadedFace& face = faces[f];
     add_about(result.warnings, face.font, face.descriptors.warnings);
+    add_about(result.warnings, face.font, lacking_lines(kit.faces[f].lacking));
     add_about(result.warnings, face.font, face.plan.warnings);
-    add_about(result.warnings, face.font, lacking_characters(*face.source, options.text_sources));
     std::vector<std::string> given_up;
     for (const GivenUpPairs& pairs : face.plan.given_up) given_up.push_back(given_up_text(pairs));
     add_about(result.given_up, face.font, given_up);
   }
   auto made = make_slices(faces, options, {kit, writer, result}, progress);
   if (made && *made) {
-    if (Status written = write_documents(kit, writer); !written) made = Failure{written.reason()};
+    if (Status written = write_documents(kit, options, writer, result); !written)
+      made = Failure{written.reason()};
   }
   if (!made || !*made) {
     writer.remove_created_files();

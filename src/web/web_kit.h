@@ -9,6 +9,8 @@
 //   DIR/<family>-preview.html         every face, sample lines per slice, sizes
 //   DIR/<family>.glyphkiln-kit.json   the manifest: faces, slices, code
 //                                     points, and every file the kit owns
+//   DIR/<family>.preload.json         with pages given: each page's
+//                                     <link rel="preload"> lines
 //
 // Every file is written atomically, the CSS after every font it names, so
 // a page never references a missing or half-written slice; a font file's
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "fallback_faces.h"
+#include "preload_hints.h"
 #include "result.h"
 #include "slice_plan.h"
 
@@ -51,6 +54,11 @@ struct KitOptions {
   // The pages the characters came from (--text-from): each one's characters
   // that a face lacks are reported, file by file.
   std::vector<std::pair<QString, std::u32string>> text_sources;
+  // Pages to write preload lines for (--pages): the regular face's slices
+  // each one's text needs, at addresses under `base_url` (kit_url), or
+  // relative to each page on disk when it is empty.
+  std::vector<std::pair<QString, std::u32string>> preload_pages;
+  QString base_url;
   int jobs = 0;  // 0: one per core
 };
 
@@ -72,6 +80,10 @@ struct KitResult {
   QString css_path;  // relative to the kit's folder
   QString font_family;  // the stack a page sets: family, fallback family, generic
   std::vector<KitFile> files;
+  // With preload pages: the map's file (relative to the kit's folder) and
+  // each page's lines.
+  QString preload_path;
+  std::vector<PagePreload> preloads;
   std::vector<std::string> warnings;
   // "<font>: 12 of 3072 pairs of cyrillic letters and latin characters
   // together (ю), ...)": what each face's cut gives up, a line a pair of

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "data_size.h"
 #include "page_text.h"
 #include "standard_error_filter.h"
+#include "web_fonts.h"
 #include "web_kit.h"
 
 namespace glyphkiln::kit {
@@ -27,6 +29,7 @@ constexpr const char* kUsage =
     "glyphkiln-kit FONT... --output-dir=DIR [--slicing=auto|none|script|frequency]\n"
     "       [--formats=woff2|woff2,woff] [--family=NAME] [--display=swap|block|fallback|optional|auto]\n"
     "       [--face-index=N] [--text=TEXT | --text-file=FILE | --text-from=PATH... | --unicodes=LIST]\n"
+    "       [--site=PATH...] [--pages=PATH... [--base-url=URL]]\n"
     "       [--slice-size=BYTES] [--strict] [--fallback=auto|sans|serif|mono|none|FONTFILE]\n"
     "       [--jobs=N] [--progress] [--quiet]";
 
@@ -40,6 +43,7 @@ constexpr const char* kHelp =
     "  DIR/<family>-preview.html        every face, sample lines per slice, sizes\n"
     "  DIR/<family>.glyphkiln-kit.json  the manifest: faces, slices, code points,\n"
     "                                   and every file the kit owns\n"
+    "  DIR/<family>.preload.json        with --pages: each page's preload lines\n"
     "\n"
     "Kits of several families can share DIR. A second run of the same family\n"
     "removes the files of the earlier one that the new CSS no longer names; a\n"
@@ -66,6 +70,19 @@ constexpr const char* kHelp =
     "                   people see, not scripts or styles; Markdown (.md) and\n"
     "                   text (.txt) as UTF-8. Text a style sheet's content:\n"
     "                   or a script adds is not seen\n"
+    "  --site=PATH      keep the whole font, but let the characters of these\n"
+    "                   pages (files or folders, again for more; read as for\n"
+    "                   --text-from) lead: they fill slices of their own\n"
+    "                   (site-1, ...), cut so that each page loads one or two,\n"
+    "                   and the rest of the font follows for new text\n"
+    "  --pages=PATH     write, for each HTML page of these files or folders\n"
+    "                   (again for more), the <link rel=\"preload\"> lines of\n"
+    "                   the regular face's slices its text needs, at most\n"
+    "                   three, the most used first, to DIR/<family>.preload.json\n"
+    "  --base-url=URL   where DIR will be served (\"/static/kit/\",\n"
+    "                   \"https://cdn.example.com/kit/\"), for the preload\n"
+    "                   lines' addresses; without it they are relative to each\n"
+    "                   page, as the page and DIR lie on disk\n"
     "  --unicodes=LIST  serve only these code points: hexadecimal, with or\n"
     "                   without U+, ranges with '-', separated by commas or spaces\n"
     "  --slice-size=B   frequency slicing's target WOFF2 size (default 35000;\n"
@@ -121,6 +138,8 @@ struct Request {
   bool quiet = false;
   bool progress_lines = false;
   QStringList text_from;  // --text-from's files and folders, read once all options are taken
+  QStringList site;       // --site's
+  QStringList pages;      // --pages'
 };
 
 // Either a request, or the exit code to end with at once.
@@ -224,6 +243,22 @@ std::string take_option(std::string_view argument, Request& request, int& charac
     request.text_from << QFile::decodeName(std::string(*value).c_str());
     return "";
   }
+  if (auto value = value_of("--pages=")) {
+    if (value->empty()) return "the --pages value is empty";
+    request.pages << QFile::decodeName(std::string(*value).c_str());
+    return "";
+  }
+  if (auto value = value_of("--base-url=")) {
+    options.base_url = text(*value).trimmed();
+    if (auto checked = kit_url(options.base_url, QStringLiteral("fonts/a.woff2")); !checked)
+      return "--base-url: " + checked.reason();
+    return "";
+  }
+  if (auto value = value_of("--site=")) {
+    if (value->empty()) return "the --site value is empty";
+    request.site << QFile::decodeName(std::string(*value).c_str());
+    return "";
+  }
   std::optional<std::u32string> characters;
   std::string reason;
   if (auto value = value_of("--text=")) {
@@ -286,6 +321,38 @@ Parsed parse(const std::vector<std::string>& arguments) {
     request.options.fallback_text = all;
     request.options.plan.characters = std::move(all);
   }
+  if (!request.site.isEmpty()) {
+    auto texts = read_site_text(request.site);
+    if (!texts) {
+      complain(texts.reason());
+      return {std::nullopt, kExitFailed};
+    }
+    std::u32string all;
+    for (const SiteText& text : *texts) {
+      request.options.plan.lead_pages.push_back(text.text);
+      // A page also among --text-from's is reported once.
+      auto& sources = request.options.text_sources;
+      if (std::none_of(sources.begin(), sources.end(), [&](const auto& s) { return s.first == text.path; }))
+        sources.emplace_back(text.path, text.text);
+      (all += text.text) += U'\n';
+    }
+    // The site's text weighs the fallback widths, unless the kit's own text does.
+    if (request.options.fallback_text.empty()) request.options.fallback_text = std::move(all);
+  }
+  if (!request.pages.isEmpty()) {
+    auto texts = read_site_text(request.pages);
+    if (!texts) {
+      complain(texts.reason());
+      return {std::nullopt, kExitFailed};
+    }
+    // Markdown and text files under a folder of pages are no pages.
+    for (const SiteText& text : *texts)
+      if (text.html) request.options.preload_pages.emplace_back(text.path, text.text);
+    if (request.options.preload_pages.empty()) {
+      complain("--pages: no HTML page was found");
+      return {std::nullopt, kExitFailed};
+    }
+  }
   return {std::move(request), kExitOk};
 }
 
@@ -306,6 +373,9 @@ void print_summary(const KitResult& result, const QString& folder) {
               qPrintable(size_text(largest)), qPrintable(result.css_path),
               qPrintable(QDir::toNativeSeparators(folder)));
   std::printf("glyphkiln-kit: set text in font-family: %s;\n", qPrintable(result.font_family));
+  if (!result.preload_path.isEmpty())
+    std::printf("glyphkiln-kit: preload lines for %zu pages in %s\n", result.preloads.size(),
+                qPrintable(result.preload_path));
   for (const std::string& line : result.given_up)
     std::printf("glyphkiln-kit: given up: %s\n", line.c_str());
   if (!result.given_up.empty())
