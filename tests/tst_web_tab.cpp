@@ -239,6 +239,7 @@ class TestWebTab : public QObject {
   void pages_that_cannot_be_read_leave_the_choice_in_force();
   void preload_lines_of_the_chosen_page_data();
   void preload_lines_of_the_chosen_page();
+  void kit_led_by_a_site_shows_each_pages_preload_lines();
   void copied_css_holds_where_the_kit_is_served_data();
   void copied_css_holds_where_the_kit_is_served();
   void sizes_read_the_same_in_the_preview_the_summary_and_the_tab();
@@ -939,9 +940,10 @@ void TestWebTab::kit_css_at_a_base_moves_only_the_kits_own_addresses() {
 
 namespace {
 
-// A small site: two HTML pages and a Markdown file in a folder.
+// A small site: two HTML pages and a folder of notes in Markdown.
 QString write_site(const QString& folder) {
   QDir().mkpath(folder + QStringLiteral("/blog"));
+  QDir().mkpath(folder + QStringLiteral("/notes"));
   const auto write = [&](const QString& name, const QByteArray& text) {
     QFile file(folder + u'/' + name);
     if (file.open(QIODevice::WriteOnly)) file.write(text);
@@ -950,24 +952,30 @@ QString write_site(const QString& folder) {
         "<!doctype html><meta charset=utf-8><title>Abc</title><style>p::after{content:'Z'}</style>"
         "<p>abc &amp; \xc3\xa9</p><script>document.write('Q')</script>");
   write(QStringLiteral("blog/post.html"), "<p>bcd</p>");
-  write(QStringLiteral("notes.md"), "xyz\n");
+  write(QStringLiteral("notes/todo.md"), "xyz\n");
   return folder;
+}
+
+// "1 slice (one file) of 5,000 characters, ...": 5000.
+int planned_characters(const QString& summary) {
+  static const QRegularExpression of(QStringLiteral(" of ([\\d,]+) characters"));
+  return of.match(summary).captured(1).remove(u',').toInt();
 }
 
 }  // namespace
 
 // The site's paths reach the kit's command with the option the combo box
-// names, before the fonts; its HTML pages (a folder, an HTML file, not a
-// Markdown file) get preload lines at the "Served at" address. A limit
-// plans only the pages' characters.
+// names, before the fonts; those that are or hold HTML pages get preload
+// lines at the "Served at" address (the kit refuses --pages without an
+// HTML page). A limit plans only the pages' characters.
 void TestWebTab::site_choice_reaches_the_kits_command_data() {
-  QTest::addColumn<QString>("chosen");  // under the site's folder; "" the folder itself
+  QTest::addColumn<QString>("chosen");  // a file or folder under the site's; "" the site's folder
   QTest::addColumn<int>("use");         // the combo box's row
   QTest::addColumn<QString>("base");
   QTest::addColumn<QStringList>("options");  // with SITE for the chosen path
   QTest::addColumn<QString>("label");
-  QTest::addColumn<int>("planned");  // the characters the plan counts; -1 the whole font's
-  // index.html, blog/post.html, notes.md: the space and "&Aabcdéxyz", the
+  QTest::addColumn<int>("planned");  // the characters the plan counts; -1 the whole font's, led
+  // index.html, blog/post.html, notes/todo.md: the space and "&Aabcdéxyz", the
   // title's "A" among them, but neither the style sheet's Z nor the
   // script's Q, nor the Markdown file's line break.
   QTest::newRow("limited to a folder: preload lines at the base")
@@ -980,8 +988,10 @@ void TestWebTab::site_choice_reaches_the_kits_command_data() {
       << "blog/post.html" << 1 << "" << QStringList{"--site=SITE", "--pages=SITE"}
       << "1 page, 3 characters" << -1;
   QTest::newRow("limited to a Markdown file: no preload lines, so no base either")
-      << "notes.md" << 0 << "/static/kit/" << QStringList{"--text-from=SITE"}
+      << "notes/todo.md" << 0 << "/static/kit/" << QStringList{"--text-from=SITE"}
       << "1 page, 3 characters" << 3;
+  QTest::newRow("led by a folder of Markdown files: no preload lines")
+      << "notes" << 1 << "/static/kit/" << QStringList{"--site=SITE"} << "1 page, 3 characters" << -1;
 }
 
 void TestWebTab::site_choice_reaches_the_kits_command() {
@@ -994,19 +1004,21 @@ void TestWebTab::site_choice_reaches_the_kits_command() {
   const QString site = write_site(scratch_.filePath(QStringLiteral("site ") + QTest::currentDataTag()));
   const QString path = chosen.isEmpty() ? site : site + u'/' + chosen;
   choose(glyphkiln::test::kDejaVuSans.path());
-  find<QComboBox>("web_slicing")->setCurrentIndex(1);  // one file
+  find<QComboBox>("web_slicing")->setCurrentIndex(2);  // by script
   wait_for_plan();
   const QString whole = find<QLabel>("web_plan_summary")->text();
   find<QComboBox>("web_site_use")->setCurrentIndex(use);
-  choose_site(path, chosen.isEmpty());
+  choose_site(path, QFileInfo(path).isDir());
   QCOMPARE(dialogs_->message_texts(), QStringList{});
   QCOMPARE(find<QLabel>("web_site_label")->text(), label);
   wait_for_plan();
   const QString summary = find<QLabel>("web_plan_summary")->text();
-  if (planned < 0)
-    QCOMPARE(summary, whole);
-  else
-    QVERIFY2(summary.contains(QStringLiteral(" of %1 characters").arg(planned)), qPrintable(summary));
+  if (planned < 0) {
+    QCOMPARE(planned_characters(summary), planned_characters(whole));
+    QVERIFY(!find<QTreeWidget>("web_plan")->findItems(QStringLiteral("site-1"), Qt::MatchExactly).isEmpty());
+  } else {
+    QCOMPARE(planned_characters(summary), planned);
+  }
   find<QLineEdit>("web_served_at")->setText(base);
 
   const QString folder = scratch_.filePath(QStringLiteral("kit ") + QTest::currentDataTag());
@@ -1124,6 +1136,78 @@ void TestWebTab::preload_lines_of_the_chosen_page() {
     choose(kDejaVuBold.path());
     QVERIFY(!find<QWidget>("web_preload")->isVisibleTo(window_));
     QCOMPARE(page->count(), 0);
+  }
+}
+
+// The whole way: a site of two pages leads DejaVu Sans's kit, made by
+// glyphkiln-kit. The plan the tab showed is the kit's, slice for slice;
+// each page's lines, as listed and copied, are the preload file's, and each
+// names a font file of the kit at the address its CSS gives it there.
+void TestWebTab::kit_led_by_a_site_shows_each_pages_preload_lines() {
+  const QString site = scratch_.filePath(QStringLiteral("two pages"));
+  QVERIFY(QDir().mkpath(site));
+  const auto write = [&](const QString& name, const QByteArray& text) {
+    QFile file(site + u'/' + name);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+  };
+  write(QStringLiteral("index.html"), "<!doctype html><meta charset=utf-8><p>Hello, world</p>");
+  write(QStringLiteral("ru.html"),
+        "<!doctype html><meta charset=utf-8><p>\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82</p>");
+  choose(glyphkiln::test::kDejaVuSans.path());
+  find<QComboBox>("web_slicing")->setCurrentIndex(2);  // by script
+  find<QComboBox>("web_site_use")->setCurrentIndex(1);  // lead
+  choose_site(site, true);
+  QCOMPARE(find<QLabel>("web_site_label")->text(), QStringLiteral("2 pages, 15 characters"));
+  wait_for_plan();
+  QStringList planned;
+  auto* plan = find<QTreeWidget>("web_plan");
+  for (int row = 0; row < plan->topLevelItemCount(); ++row) planned << plan->topLevelItem(row)->text(0);
+  QVERIFY2(planned.contains(QStringLiteral("site-1")), qPrintable(planned.join(u' ')));
+
+  const QString base = QStringLiteral("https://cdn.example.com/kit/");
+  find<QLineEdit>("web_served_at")->setText(base);
+  const QString folder = scratch_.filePath(QStringLiteral("kit of two pages"));
+  QVERIFY(QDir().mkpath(folder));
+  dialogs_->answer_folder_dialog(folder);
+  find<QPushButton>("web_make_button")->click();
+  QCOMPARE(dialogs_->message_texts(), QStringList{});
+  QCOMPARE(opener_->opened_once_done(), QStringList{folder});
+  const QString result = find<QLabel>("web_result")->text();
+  QVERIFY2(result.contains(QStringLiteral("\nPreload lines for 2 pages in dejavu-sans.preload.json")),
+           qPrintable(result));
+
+  const QJsonObject manifest =
+      QJsonDocument::fromJson(read_all(folder + QStringLiteral("/dejavu-sans.glyphkiln-kit.json"))).object();
+  QStringList made;
+  for (const QJsonValue slice : manifest[QStringLiteral("faces")][0][QStringLiteral("slices")].toArray())
+    made << slice[QStringLiteral("label")].toString();
+  QCOMPARE(planned, made);
+
+  const QString css = QString::fromUtf8(read_all(folder + QStringLiteral("/dejavu-sans.css")));
+  const QStringList addresses = css_urls(*glyphkiln::kit_css_at(css, base));
+  const QJsonArray pages =
+      QJsonDocument::fromJson(read_all(folder + QStringLiteral("/dejavu-sans.preload.json")))
+          .object()[QStringLiteral("pages")].toArray();
+  auto* page = find<QComboBox>("web_preload_page");
+  QCOMPARE(page->count(), 2);
+  QVERIFY(find<QWidget>("web_preload")->isVisibleTo(window_));
+  static const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
+  for (int row = 0; row < page->count(); ++row) {
+    const QJsonObject written = pages[row].toObject();
+    QCOMPARE(page->itemText(row), written[QStringLiteral("page")].toString());
+    QVERIFY2(page->itemText(row).endsWith(row == 0 ? QStringLiteral("/index.html") : QStringLiteral("/ru.html")),
+             qPrintable(page->itemText(row)));
+    page->setCurrentIndex(row);
+    find<QPushButton>("web_copy_preload_button")->click();
+    const QStringList lines = QApplication::clipboard()->text().split(u'\n');
+    QStringList links;
+    for (const QJsonValue link : written[QStringLiteral("links")].toArray()) links << link.toString();
+    QCOMPARE(lines, links);
+    for (const QString& line : lines) {
+      const QString address = href.match(line).captured(1);
+      QVERIFY2(addresses.contains(address), qPrintable(line));
+      QVERIFY(QFile::exists(folder + u'/' + address.mid(base.size())));
+    }
   }
 }
 

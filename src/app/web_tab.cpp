@@ -51,6 +51,7 @@
 #include "kit_documents.h"
 #include "main_window.h"
 #include "page_text.h"
+#include "preload_hints.h"
 #include "slice_plan.h"
 #include "web_fonts.h"
 
@@ -67,6 +68,9 @@ using WebPlanMadePtr = std::shared_ptr<const WebPlanMade>;
 // once when chosen: the plan is made again at every change of an option.
 struct SitePages {
   QStringList paths;  // as chosen: files, or a folder
+  // Those of `paths` that are or hold an HTML page: glyphkiln-kit refuses
+  // --pages without one.
+  QStringList html_paths;
   std::vector<std::u32string> texts;  // each page's text
   std::u32string characters;  // every character of the pages once, ascending
 };
@@ -258,7 +262,14 @@ glyphkiln::Result<SitePages> read_site_pages(const QStringList& paths) {
   if (!read) return glyphkiln::Failure{read.reason()};
   if (read->empty())
     return glyphkiln::Failure{"no HTML, Markdown or text file is there"};
-  SitePages site{paths, {}, {}};
+  SitePages site{paths, {}, {}, {}};
+  for (const QString& path : paths) {
+    const QString folder = path + QLatin1Char('/');
+    if (std::any_of(read->begin(), read->end(), [&](const glyphkiln::SiteText& page) {
+          return page.html && (page.path == path || page.path.startsWith(folder));
+        }))
+      site.html_paths << path;
+  }
   for (glyphkiln::SiteText& page : std::move(read).value()) {
     site.characters += page.text;
     site.texts.push_back(std::move(page.text));
@@ -283,17 +294,6 @@ QString site_pages_text(const SitePages& site) {
   return pages + QStringLiteral(", ") + characters;
 }
 
-// Which chosen paths glyphkiln-kit writes preload lines for: folders (it
-// looks for the HTML pages in them) and HTML files, by name as the page
-// reader tells them apart.
-bool holds_html_pages(const QString& path) {
-  const QFileInfo info(path);
-  if (info.isDir()) return true;
-  const QString suffix = info.suffix().toLower();
-  return suffix == QLatin1String("html") || suffix == QLatin1String("htm") ||
-         suffix == QLatin1String("xhtml");
-}
-
 // The options the site choice adds to the kit's command: its characters,
 // and preload lines for its HTML pages at the address the kit is served at.
 QStringList site_arguments(const WebTab& w) {
@@ -301,22 +301,11 @@ QStringList site_arguments(const WebTab& w) {
   QStringList arguments;
   const QString option = QLatin1String(kSiteUses[w.site_use->currentIndex()].name);
   for (const QString& path : w.site->paths) arguments << option + path;
-  bool pages = false;
-  for (const QString& path : w.site->paths)
-    if (holds_html_pages(path)) {
-      arguments << QStringLiteral("--pages=") + path;
-      pages = true;
-    }
+  for (const QString& path : w.site->html_paths) arguments << QStringLiteral("--pages=") + path;
   const QString base = w.served_at->text().trimmed();
-  if (pages && !base.isEmpty()) arguments << QStringLiteral("--base-url=") + base;
+  if (!w.site->html_paths.isEmpty() && !base.isEmpty())
+    arguments << QStringLiteral("--base-url=") + base;
   return arguments;
-}
-
-// The preload file glyphkiln-kit writes beside its CSS: the CSS file's
-// stem and ".preload.json".
-QString preload_file_name(const QString& css_name) {
-  const QString stem = css_name.endsWith(QLatin1String(".css")) ? css_name.chopped(4) : css_name;
-  return stem + QStringLiteral(".preload.json");
 }
 
 // The pages of a preload file and their <link> lines. The file is the
@@ -1064,7 +1053,7 @@ void MainWindow::make_web_kit() {
   // Given pages, the kit wrote their preload lines.
   if (std::any_of(site.begin(), site.end(),
                   [](const QString& option) { return option.startsWith(QLatin1String("--pages=")); }))
-    w.preload_pages = read_preload_pages(folder + QLatin1Char('/') + preload_file_name(css_name));
+    w.preload_pages = read_preload_pages(folder + QLatin1Char('/') + glyphkiln::kit_preload_name(css_name));
   show_preload_pages();
   open_directory(folder);
 }
