@@ -24,22 +24,28 @@
 // face under 0.05 s (it is measured at each key typed in the family field).
 // With --screenshots (run it under xvfb-run, QT_QPA_PLATFORM=xcb), the
 // screen is saved with the tab's plan, with the progress dialog half-way,
-// and Chromium's shot of the kit's preview page.
+// Chromium's shot of the kit's preview page, and the tab once a site of
+// three small pages has led a kit, with a page's preload lines.
 #include <time.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -129,17 +135,17 @@ double plan_seconds(const Options& options) {
   return seconds;
 }
 
-// Turns the event loop until `done` holds (or a minute has passed), with at
-// least one turn, so that the turn timer measures the gap that ends there.
+// Turns the event loop until `done` holds (or `most_ms` have passed), with
+// at least one turn, so that the turn timer measures the gap that ends there.
 template <class Done>
-void turn_until(Done done) {
+void turn_until(Done done, int most_ms = 60'000) {
   QEventLoop loop;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
     if (done()) loop.quit();
   });
   poll.start(1);
-  QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+  QTimer::singleShot(most_ms, &loop, &QEventLoop::quit);
   loop.exec();
 }
 
@@ -296,6 +302,50 @@ void preview_screenshot(const Options& options, const QString& folder) {
   chromium.waitForFinished(120'000);
 }
 
+// A site of three pages (English, French, Greek) chosen to lead the kit,
+// served at a CDN's address, and the kit made: the tab as it then shows
+// the preload lines of the Greek page.
+void site_screenshot(const Options& options, MainWindow& window,
+                     glyphkiln::test::DialogDriver& dialogs) {
+  if (options.screenshots.isEmpty()) return;
+  QTemporaryDir site, folder;
+  const auto write = [&](const QString& name, const char* body) {
+    QFile page(site.filePath(name));
+    if (page.open(QIODevice::WriteOnly))
+      page.write(QByteArray("<!doctype html><meta charset=utf-8><title>Field notes</title>") + body);
+  };
+  write(QStringLiteral("index.html"),
+        "<h1>Field notes</h1><p>Kilns, glazes and the slow craft of firing.</p>");
+  write(QStringLiteral("fr.html"), "<p>Les fours, les \xc3\xa9maux et la patience du feu.</p>");
+  write(QStringLiteral("el.html"),
+        "<p>\xce\x9a\xce\xb1\xce\xbb\xce\xb7\xce\xbc\xce\xad\xcf\x81\xce\xb1 "
+        "\xce\xba\xcf\x8c\xcf\x83\xce\xbc\xce\xb5</p>");
+  window.findChild<QComboBox*>(QStringLiteral("web_site_use"))->setCurrentIndex(1);  // lead
+  dialogs.answer_folder_dialog(site.path());
+  window.findChild<QAction*>(QStringLiteral("web_site_folder"))->trigger();
+  auto* plan = window.findChild<QTreeWidget*>(QStringLiteral("web_plan"));
+  turn_until([plan] { return plan->topLevelItemCount() > 0; });
+  window.findChild<QLineEdit*>(QStringLiteral("web_served_at"))
+      ->setText(QStringLiteral("https://cdn.example.com/kit/"));
+  dialogs.answer_folder_dialog(folder.path());
+  window.findChild<QPushButton*>(QStringLiteral("web_make_button"))->click();
+  // The page with the most lines.
+  auto* page = window.findChild<QComboBox*>(QStringLiteral("web_preload_page"));
+  auto* links = window.findChild<QPlainTextEdit*>(QStringLiteral("web_preload_links"));
+  int most = 0, most_row = 0;
+  for (int row = 0; row < page->count(); ++row) {
+    page->setCurrentIndex(row);
+    if (links->blockCount() > most) most = links->blockCount(), most_row = row;
+  }
+  page->setCurrentIndex(most_row);
+  // As tall as the screen, laid out anew, the tab scrolled down to the lines.
+  window.resize(window.width(), QGuiApplication::primaryScreen()->availableGeometry().height());
+  turn_until([] { return false; }, 300);
+  auto* tab = window.findChild<QScrollArea*>(QStringLiteral("web_tab_scroll"));
+  tab->verticalScrollBar()->setValue(tab->verticalScrollBar()->maximum());
+  save_screen(options, QStringLiteral("web-tab-site.png"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -341,5 +391,6 @@ int main(int argc, char** argv) {
   QTemporaryDir folder;
   kit_event_gap(options, window, dialogs, folder.path());
   preview_screenshot(options, folder.path());
+  site_screenshot(options, window, dialogs);
   return dialogs.messages().isEmpty() ? 0 : 1;
 }

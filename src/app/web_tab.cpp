@@ -27,6 +27,8 @@
 #include <QProgressDialog>
 #include <QPromise>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -86,6 +88,7 @@ class WebTab : public QObject {
  public:
   explicit WebTab(QObject* parent) : QObject(parent), plan_watcher(this) {}
 
+  QScrollArea* tab = nullptr;  // the tab, which scrolls `page`
   QWidget* page = nullptr;
   QComboBox* slicing = nullptr;
   QCheckBox* woff = nullptr;
@@ -147,6 +150,8 @@ namespace {
 // table; the whole list is the cell's tool tip.
 constexpr int kRangesShown = 60;
 constexpr int kSampleCharacters = 12;
+// The summary's lines of pairs given up; the rest are in its tooltip.
+constexpr qsizetype kGivenUpShown = 2;
 
 // A combo box's choices as it lists them, and the kit's names for them.
 struct MenuChoice {
@@ -647,9 +652,9 @@ void add_preload_widgets(WebTab& w, QVBoxLayout& layout, QPushButton*& copy) {
                      "of the slices the page's text needs before its style sheets ask for them. "
                      "Their addresses are where \"Served at\" said the kit is served. %1")
           .arg(MainWindow::tr(kSiteUnseen)));
-  // A page loads a few slices: some lines, and a scroll bar beyond.
+  // The kit preloads at most three slices a page: three lines.
   const int line = w.preload_links->fontMetrics().lineSpacing();
-  w.preload_links->setFixedHeight(4 * line + 2 * w.preload_links->frameWidth() + 8 +
+  w.preload_links->setFixedHeight(3 * line + 2 * w.preload_links->frameWidth() + 4 +
                                   w.preload_links->horizontalScrollBar()->sizeHint().height());
   section->addWidget(w.preload_links);
   layout.addWidget(w.preload);
@@ -708,7 +713,14 @@ glyphkiln::WebKitRequest request_of(const WebTab& w, const QString& folder) {
 void MainWindow::initWebUI() {
   web_tab = new WebTab(this);
   WebTab& w = *web_tab;
-  w.page = new QWidget(tabs);
+  // With a site's preload lines below the kit's summary, the tab is taller
+  // than a laptop's screen: it scrolls, rather than the window growing
+  // past the screen's bottom edge.
+  w.tab = new QScrollArea(tabs);
+  w.tab->setObjectName(QStringLiteral("web_tab_scroll"));
+  w.tab->setFrameShape(QFrame::NoFrame);
+  w.tab->setWidgetResizable(true);
+  w.page = new QWidget(w.tab);
   auto* layout = new QVBoxLayout(w.page);
   auto* options = new QFormLayout;
   layout->addLayout(options);
@@ -754,6 +766,9 @@ void MainWindow::initWebUI() {
   w.plan->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   w.plan->header()->setSectionResizeMode(2, QHeaderView::Stretch);
   w.plan->header()->setStretchLastSection(false);
+  // In the scrolling tab the table would shrink to a row or two; a few
+  // slices stay in view, the rest a scroll away.
+  w.plan->setMinimumHeight(w.plan->header()->sizeHint().height() + 6 * w.plan->fontMetrics().height());
   layout->addWidget(w.plan, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -827,7 +842,8 @@ void MainWindow::initWebUI() {
   forget_web_kit();
   show_site_pages(nullptr);
   show_web_fallback();
-  tabs->addTab(w.page, tr("Web"));
+  w.tab->setWidget(w.page);
+  tabs->addTab(w.tab, tr("Web"));
 }
 
 void MainWindow::forget_web_kit() {
@@ -844,7 +860,7 @@ void MainWindow::forget_web_kit() {
 // doing for a user who never looks at this tab.
 void MainWindow::refresh_web_tab() {
   WebTab& w = *web_tab;
-  if (tabs->currentWidget() != w.page || font_path.isEmpty() || !font) return;
+  if (tabs->currentWidget() != w.tab || font_path.isEmpty() || !font) return;
   if (w.path == font_path && w.face == font_face) return;
   w.path = font_path;
   w.face = font_face;
@@ -852,6 +868,7 @@ void MainWindow::refresh_web_tab() {
   w.planned.reset();
   forget_web_kit();
   w.result->clear();
+  w.result->setToolTip({});
   if (auto planner = glyphkiln::FontSlicePlanner::open(w.font)) w.planned = std::move(planner).value();
   auto descriptors = glyphkiln::font_face_descriptors(w.font->sfnt(), w.font->directory());
   w.own_family = descriptors ? descriptors->family : QString();
@@ -933,11 +950,20 @@ void MainWindow::show_made_web_plan() {
     summary += tr(" (about %1 without keeping pairs together)").arg(size_text(made->default_bytes));
   for (const std::string& warning : plan->warnings)
     summary += QLatin1Char('\n') + tr("Warning: %1").arg(QString::fromStdString(warning));
+  // A site's slices beside slices by script give up pairs with most of
+  // them (16 lines for Noto Sans led by three pages): past the first few,
+  // the lines would push the plan's table and the buttons out of the
+  // window, so the whole list is in the tooltip.
+  QStringList notes;
   for (const glyphkiln::GivenUpPairs& pairs : plan->given_up)
-    summary += QLatin1Char('\n') + tr("Given up: %1").arg(QString::fromStdString(glyphkiln::given_up_text(pairs)));
+    notes << tr("Given up: %1").arg(QString::fromStdString(glyphkiln::given_up_text(pairs)));
+  for (qsizetype line = 0; line < std::min(notes.size(), kGivenUpShown); ++line)
+    summary += QLatin1Char('\n') + notes[line];
+  if (notes.size() > kGivenUpShown)
+    summary += QLatin1Char('\n') + tr("Given up: %1 more pairs of slices, listed in the tooltip")
+                                      .arg(notes.size() - kGivenUpShown);
   // The planner's notes (what it moved, what several slices declare) are
   // many for a font of many scripts: they are a tooltip away.
-  QStringList notes;
   for (const std::string& note : plan->notes) notes << QString::fromStdString(note);
   w.plan_summary->setToolTip(notes.join(QLatin1Char('\n')));
   w.plan_summary->setText(summary);
@@ -1029,6 +1055,7 @@ void MainWindow::make_web_kit() {
   arguments = arguments.mid(0, options_end) + site + arguments.mid(options_end);
   const KitRun run = child.run(tool, arguments);
   if (run.end == KitRun::End::Cancelled) {
+    w.result->setToolTip({});
     w.result->setText(tr("Cancelled: glyphkiln-kit stopped and removed the files it had written "
                          "to %1.")
                           .arg(QDir::toNativeSeparators(folder)));
@@ -1036,6 +1063,7 @@ void MainWindow::make_web_kit() {
   }
   if (run.end == KitRun::End::Failed) {
     w.result->clear();
+    w.result->setToolTip({});
     show_message_box(failure_message(what, run.reason));
     return;
   }
@@ -1046,9 +1074,24 @@ void MainWindow::make_web_kit() {
   if (const QString base = remembered_base(folder); !base.isEmpty()) w.served_at->setText(base);
   w.copy_css->setEnabled(true);
   w.preview->setEnabled(true);
-  QString text = run.summary;
-  for (const QString& warning : run.warnings) text += QStringLiteral("\n") + tr("Warning: %1").arg(warning);
-  w.result->setText(text);
+  // The pairs given up are the plan's, above, and as many (a line each,
+  // each naming the font, then the kit's word on --strict, which the tab
+  // offers as "Keep together"): here they are counted, and listed in the
+  // tooltip.
+  QStringList shown, given_up;
+  for (const QString& line : run.summary.split(u'\n'))
+    (line.startsWith(QLatin1String("Given up: ")) || line.startsWith(QLatin1String("--strict "))
+         ? given_up
+         : shown)
+        << line;
+  const qsizetype pairs = given_up.filter(QRegularExpression(QStringLiteral("^Given up: "))).size();
+  if (pairs == 1)
+    shown << given_up;
+  else if (pairs > 1)
+    shown << tr("Given up: pairs between %1 pairs of slices, listed in the tooltip").arg(pairs);
+  for (const QString& warning : run.warnings) shown << tr("Warning: %1").arg(warning);
+  w.result->setText(shown.join(u'\n'));
+  w.result->setToolTip(given_up.join(u'\n'));
   w.preload_pages.clear();
   // Given pages, the kit wrote their preload lines.
   if (std::any_of(site.begin(), site.end(),
