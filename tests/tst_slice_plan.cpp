@@ -330,6 +330,8 @@ class TestSlicePlan : public QObject {
   void estimatesAgreeWithRealSlices();
   void everySliceCanBeSubset();
   void refusesWhenNothingAskedForIsMapped();
+  void siteCharactersLeadInSlicesOfTheirOwn_data();
+  void siteCharactersLeadInSlicesOfTheirOwn();
   void craftedFontsCostThePlannerLittle_data();
   void craftedFontsCostThePlannerLittle();
 };
@@ -907,6 +909,73 @@ void TestSlicePlan::craftedFontsCostThePlannerLittle() {
     return note.find("stopped early") != std::string::npos;
   });
   QCOMPARE(said, stopped);
+}
+
+
+void TestSlicePlan::siteCharactersLeadInSlicesOfTheirOwn_data() {
+  QTest::addColumn<QString>("font");
+  QTest::addColumn<int>("face");
+  QTest::addColumn<int>("slicing");
+  QTest::newRow("Noto Sans CJK SC by frequency") << kNotoCjk << int(kSimplified) << int(Slicing::Frequency);
+  QTest::newRow("Noto Sans CJK SC in one slice") << kNotoCjk << int(kSimplified) << int(Slicing::None);
+  QTest::newRow("DejaVu Sans by script") << test::kDejaVuSans.path() << -1 << int(Slicing::Script);
+}
+
+// Four pages that share 300 ideographs, each with 300 of its own and 40
+// with the next page, and Latin words of their own: every page loads one
+// or two slices, all of them the site's, and the rest of the face is
+// still served by the slices that follow.
+void TestSlicePlan::siteCharactersLeadInSlicesOfTheirOwn() {
+  QFETCH(QString, font);
+  QFETCH(int, face);
+  QFETCH(int, slicing);
+  const Opened opened = open_font(font, face < 0 ? std::nullopt : std::optional<std::uint32_t>(face));
+  QVERIFY(opened.source);
+  const std::set<char32_t> mapped = mapped_by(*opened.source);
+  const auto run = [](char32_t first, int count) {
+    std::u32string text;
+    for (int k = 0; k < count; ++k) text += static_cast<char32_t>(first + static_cast<char32_t>(k));
+    return text;
+  };
+  const std::u32string words[] = {U"Hello, world.", U"zebra quilt", U"Jumps (over)", U"vexing kites"};
+  SlicePlanOptions options;
+  options.slicing = static_cast<Slicing>(slicing);
+  for (int p = 0; p < 4; ++p) {
+    const char32_t own = static_cast<char32_t>(0x5000 + 0x400 * p);
+    options.lead_pages.push_back(run(0x4E00, 300) + run(own, 300) + run(own + 0x400, 40) + words[p] +
+                                 U" Привет");
+  }
+  const auto plan = plan_slices(*opened.source, options);
+  QVERIFY2(plan, plan ? "" : plan.reason().c_str());
+  std::set<char32_t> own;
+  for (const PlannedSlice& slice : plan->slices) {
+    for (char32_t c : slice.code_points)
+      if (!std::binary_search(slice.shared.begin(), slice.shared.end(), c)) QVERIFY(own.insert(c).second);
+  }
+  QVERIFY2(own == mapped, "the face's characters are no longer each the own of one slice");
+  std::vector<std::u32string_view> declared;
+  for (const PlannedSlice& slice : plan->slices) declared.push_back(slice.code_points);
+  for (const std::u32string& page : options.lead_pages) {
+    std::u32string served_text;
+    for (char32_t c : page)
+      if (mapped.count(c)) served_text += c;
+    const PageSlices loaded = page_slices(declared, served_text);
+    QVERIFY(loaded.unserved.empty());
+    int count = 0;
+    for (std::size_t k = 0; k < declared.size(); ++k) {
+      if (!loaded.loaded[k]) continue;
+      ++count;
+      QVERIFY2(plan->slices[k].label.starts_with("site-"), plan->slices[k].label.c_str());
+    }
+    QVERIFY2(count >= 1 && count <= 2, qPrintable(QString::number(count)));
+  }
+  // A script's letters lead together, whatever page uses them: the font
+  // kerns them as one.
+  if (mapped.count(U'H') && mapped.count(U'z')) QCOMPARE(slice_of(*plan, U'H'), slice_of(*plan, U'z'));
+  QVERIFY(slice_of(*plan, U'H')->label.starts_with("site-"));
+  if (mapped.count(U'Q')) QVERIFY(!slice_of(*plan, U'Q')->label.starts_with("site-"));
+  QVERIFY(std::any_of(plan->notes.begin(), plan->notes.end(),
+                      [](const std::string& note) { return note.find("of the site's 4 pages lead") != std::string::npos; }));
 }
 
 QTEST_GUILESS_MAIN(TestSlicePlan)

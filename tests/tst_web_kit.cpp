@@ -41,6 +41,7 @@ const QString kKitFacts = QStringLiteral(GLYPHKILN_SOURCE_DIR "/tests/support/ki
 const QString kTrueType = QStringLiteral("/usr/share/fonts/truetype/");
 const QString kOpenSans = kTrueType + QStringLiteral("open-sans/OpenSans-Regular.ttf");
 const QString kOpenSansBold = kTrueType + QStringLiteral("open-sans/OpenSans-Bold.ttf");
+const QString kNotoSans = kTrueType + QStringLiteral("noto/NotoSans-Regular.ttf");
 const QString kDejaVuSans = kTrueType + QStringLiteral("dejavu/DejaVuSans.ttf");
 const QString kNotoCjk = QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
 const QString kValidFontFaults =
@@ -932,6 +933,10 @@ class TestWebKit : public QObject {
     QVERIFY2(made.exit_code == 0, made.err.constData());
     QVERIFY2(made.err.contains("snow.md: 1 characters the font lacks: \xe2\x98\x83"), made.err.constData());
     QVERIFY2(!made.err.contains("index.html:"), made.err.constData());
+    const QJsonArray lacking = manifest_of(dir.filePath(QStringLiteral("kit")))["faces"][0]["lacking"].toArray();
+    QCOMPARE(lacking.size(), 1);
+    QVERIFY(lacking[0]["page"].toString().endsWith(QLatin1String("site/docs/snow.md")));
+    QCOMPARE(lacking[0]["code_points"].toArray(), QJsonArray{0x2603});
     QString declared;
     for (const QJsonValue c : manifest_of(dir.filePath(QStringLiteral("kit")))["faces"][0]["slices"][0]["code_points"].toArray())
       declared += QChar(static_cast<char16_t>(c.toInt()));
@@ -940,6 +945,94 @@ class TestWebKit : public QObject {
     for (const QString& c : QStringList{"C", "a", "f", "\u00e9", "A", "b", "&", "z", "S", "n", "o", "w"})
       QVERIFY2(declared.contains(c), qPrintable(c + " missing from " + declared));
     for (const QString& c : QStringList{"X", "Y", "Z", "r", "d"}) QVERIFY2(!declared.contains(c), qPrintable(c + " in " + declared));
+  }
+
+  // A site of three pages in two folders: the kit's site slices hold their
+  // characters, and each page's preload lines name the files that draw its
+  // text (read back with fontTools) at the address the CSS asks for.
+  void site_pages_get_the_preload_lines_of_their_slices_data() {
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("index_prefix");  // of index.html's addresses
+    QTest::addColumn<QString>("nested_prefix");  // of docs/ru.html's
+    QTest::newRow("served at a path") << "/static/kit/" << "/static/kit/" << "/static/kit/";
+    QTest::newRow("served on a host") << "https://cdn.example.com/kit" << "https://cdn.example.com/kit/"
+                                      << "https://cdn.example.com/kit/";
+    QTest::newRow("no base: as on disk") << "" << "kit/" << "../kit/";
+  }
+
+  void site_pages_get_the_preload_lines_of_their_slices() {
+    QFETCH(QString, base);
+    QFETCH(QString, index_prefix);
+    QFETCH(QString, nested_prefix);
+    QTemporaryDir dir;
+    const QString site = dir.filePath(QStringLiteral("site"));
+    QDir().mkpath(site + QStringLiteral("/docs"));
+    const auto write = [&site](const QString& name, const QByteArray& bytes) {
+      QFile file(site + QLatin1Char('/') + name);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(bytes);
+    };
+    write(QStringLiteral("index.html"), "<!doctype html><meta charset=utf-8><p>Caf\xc3\xa9 &amp; cr\xc3\xa8me");
+    write(QStringLiteral("docs/ru.html"),
+          "<!doctype html><meta charset=utf-8><p>\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xe2\x98\x83");
+    write(QStringLiteral("notes.md"), "Markdown is read for the characters, but is no page");
+    QStringList arguments{kNotoSans, "--site=" + site, "--pages=" + site, "--output-dir=" + site + "/kit"};
+    if (!base.isEmpty()) arguments << "--base-url=" + base;
+    const Run made = run_kit(arguments);
+    QVERIFY2(made.exit_code == 0, made.err.constData());
+    QVERIFY2(made.out.contains("preload lines for 2 pages in noto-sans.preload.json"), made.out.constData());
+    QVERIFY2(made.err.contains("ru.html: 1 characters the font lacks: \xe2\x98\x83"), made.err.constData());
+    const QJsonObject manifest = manifest_of(site + "/kit");
+    QVERIFY(manifest["files"].toArray().contains(QStringLiteral("noto-sans.preload.json")));
+    QFile file(site + QStringLiteral("/kit/noto-sans.preload.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject map = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(map["base_url"].toString(), base);
+    QCOMPARE(map["face"].toString(), QStringLiteral("NotoSans-Regular"));
+    const QJsonArray pages = map["pages"].toArray();
+    QCOMPARE(pages.size(), 2);
+    std::map<std::string, QString> file_of;
+    for (const QJsonValue slice : manifest["faces"][0]["slices"].toArray())
+      file_of[slice["label"].toString().toStdString()] = slice["files"][0]["path"].toString();
+    for (const QJsonValue page : pages) {
+      const bool nested = page["page"].toString().endsWith(QLatin1String("docs/ru.html"));
+      QVERIFY(nested || page["page"].toString().endsWith(QLatin1String("site/index.html")));
+      const QJsonArray slices = page["slices"].toArray(), links = page["links"].toArray();
+      QVERIFY(!slices.isEmpty() && slices.size() <= 3);
+      QCOMPARE(links.size(), slices.size());
+      QStringList files;
+      for (qsizetype k = 0; k < slices.size(); ++k) {
+        QVERIFY2(slices[k].toString().startsWith(QLatin1String("site-")), qPrintable(slices[k].toString()));
+        const QString path = file_of[slices[k].toString().toStdString()];
+        QCOMPARE(links[k].toString(),
+                 QStringLiteral("<link rel=\"preload\" as=\"font\" type=\"font/woff2\" crossorigin href=\"%1%2\">")
+                     .arg(nested ? nested_prefix : index_prefix, path));
+        files << site + "/kit/" + path;
+      }
+      // The preloaded files draw every character of the page the font has.
+      const QString text = nested ? QStringLiteral("Привет") : QStringLiteral("Café & crème");
+      const Run covered = run_program(
+          QStringLiteral("/usr/bin/python3"),
+          QStringList{QStringLiteral("-c"),
+                      QStringLiteral("import sys\nfrom fontTools.ttLib import TTFont\n"
+                                     "have = set()\n"
+                                     "for f in sys.argv[2:]: have |= set(TTFont(f).getBestCmap())\n"
+                                     "print(''.join(c for c in sys.argv[1] if ord(c) not in have))"),
+                      text} +
+              files);
+      QVERIFY2(covered.exit_code == 0, covered.err.constData());
+      QCOMPARE(covered.out.trimmed(), QByteArray());
+    }
+  }
+
+  void base_url_that_cannot_hold_a_kit_is_refused() {
+    QTemporaryDir dir;
+    for (const char* base : {"ftp://example.com/kit/", "/kit/?v=2", "https:///kit/"}) {
+      const Run made = run_kit({kNotoSans, "--pages=" + dir.path(), QStringLiteral("--base-url=") + base,
+                                "--output-dir=" + dir.path()});
+      QCOMPARE(made.exit_code, 2);
+      QVERIFY2(made.err.contains("--base-url: "), made.err.constData());
+    }
   }
 
   void fallback_file_that_is_no_font_fails() {

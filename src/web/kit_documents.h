@@ -53,7 +53,7 @@ struct KitFace {
   // font-family stack that names them.
   FallbackResult fallback;
   // Of the pages the kit's characters came from (--text-from, --site).
-  std::vector<PageLack> lacking;
+  std::vector<PageLack> lacking{};
 };
 
 struct KitContents {
