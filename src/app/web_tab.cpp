@@ -1047,6 +1047,10 @@ void MainWindow::make_web_kit() {
   const QString family = request.family.trimmed().isEmpty() ? w.own_family : request.family.trimmed();
   const QString css_name = glyphkiln::css_file_name(family);
 
+  // A folder made before shows where it is served; else the field keeps
+  // what the user may have typed for this kit. Before the kit runs: the
+  // preload lines take their addresses from it.
+  if (const QString base = remembered_base(folder); !base.isEmpty()) w.served_at->setText(base);
   KitChild child(this, tr("Making the web kit…"));
   const QStringList site = site_arguments(w);
   QStringList arguments = glyphkiln::kit_arguments(request);
@@ -1069,9 +1073,6 @@ void MainWindow::make_web_kit() {
   }
   w.kit_folder = folder;
   w.kit_css = css_name;
-  // A folder made before shows where it is served; else the field keeps
-  // what the user may have typed for this kit.
-  if (const QString base = remembered_base(folder); !base.isEmpty()) w.served_at->setText(base);
   w.copy_css->setEnabled(true);
   w.preview->setEnabled(true);
   // The pairs given up are the plan's, above, and as many (a line each,
