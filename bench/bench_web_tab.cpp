@@ -338,6 +338,9 @@ void site_screenshot(const Options& options, MainWindow& window,
     if (links->blockCount() > most) most = links->blockCount(), most_row = row;
   }
   page->setCurrentIndex(most_row);
+  // The site's first slice in view in the plan's table.
+  const QList<QTreeWidgetItem*> site_rows = plan->findItems(QStringLiteral("site-1"), Qt::MatchExactly);
+  if (!site_rows.isEmpty()) plan->scrollToItem(site_rows.front(), QAbstractItemView::PositionAtBottom);
   // As tall as the screen, laid out anew, the tab scrolled down to the lines.
   window.resize(window.width(), QGuiApplication::primaryScreen()->availableGeometry().height());
   turn_until([] { return false; }, 300);

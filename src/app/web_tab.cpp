@@ -766,9 +766,13 @@ void MainWindow::initWebUI() {
   w.plan->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   w.plan->header()->setSectionResizeMode(2, QHeaderView::Stretch);
   w.plan->header()->setStretchLastSection(false);
-  // In the scrolling tab the table would shrink to a row or two; a few
-  // slices stay in view, the rest a scroll away.
-  w.plan->setMinimumHeight(w.plan->header()->sizeHint().height() + 6 * w.plan->fontMetrics().height());
+  // The tab scrolls at the height its word-wrapped labels prefer, with
+  // each widget at its preferred height: the table's (some 200 pixels)
+  // would make it scroll in a window that holds it all. It asks for a few
+  // rows, and takes the height left over.
+  w.plan->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+  w.plan->setMinimumHeight(w.plan->header()->sizeHint().height() + 4 * w.plan->fontMetrics().lineSpacing() +
+                           2 * w.plan->frameWidth());
   layout->addWidget(w.plan, 1);
 
   auto* buttons = new QHBoxLayout;
