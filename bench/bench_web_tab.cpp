@@ -33,8 +33,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -312,7 +312,8 @@ void site_screenshot(const Options& options, MainWindow& window,
   const auto write = [&](const QString& name, const char* body) {
     QFile page(site.filePath(name));
     if (page.open(QIODevice::WriteOnly))
-      page.write(QByteArray("<!doctype html><meta charset=utf-8><title>Field notes</title>") + body);
+      page.write(QByteArray("<!doctype html><meta charset=utf-8><title>Field notes</title>") +
+                 body);
   };
   write(QStringLiteral("index.html"),
         "<h1>Field notes</h1><p>Kilns, glazes and the slow craft of firing.</p>");
@@ -339,8 +340,10 @@ void site_screenshot(const Options& options, MainWindow& window,
   }
   page->setCurrentIndex(most_row);
   // The site's first slice in view in the plan's table.
-  const QList<QTreeWidgetItem*> site_rows = plan->findItems(QStringLiteral("site-1"), Qt::MatchExactly);
-  if (!site_rows.isEmpty()) plan->scrollToItem(site_rows.front(), QAbstractItemView::PositionAtBottom);
+  const QList<QTreeWidgetItem*> site_rows =
+      plan->findItems(QStringLiteral("site-1"), Qt::MatchExactly);
+  if (!site_rows.isEmpty())
+    plan->scrollToItem(site_rows.front(), QAbstractItemView::PositionAtBottom);
   // As tall as the screen, laid out anew, the tab scrolled down to the lines.
   window.resize(window.width(), QGuiApplication::primaryScreen()->availableGeometry().height());
   turn_until([] { return false; }, 300);

@@ -328,7 +328,8 @@ void TestWebTab::choose_site(const QString& path, bool folder) {
   find<QAction>(folder ? "web_site_folder" : "web_site_files")->trigger();
 }
 
-QStringList TestWebTab::arguments_of_stand_in_kit(const QByteArray& preload, const QString& folder) {
+QStringList TestWebTab::arguments_of_stand_in_kit(const QByteArray& preload,
+                                                  const QString& folder) {
   QTemporaryDir bin;
   const QString stand_in = bin.filePath(QStringLiteral("glyphkiln-kit"));
   QFile script(stand_in);
@@ -350,8 +351,8 @@ QStringList TestWebTab::arguments_of_stand_in_kit(const QByteArray& preload, con
   dialogs_->answer_folder_dialog(folder);
   find<QPushButton>("web_make_button")->click();
   opener_->set_then_on_path(kToolDir);
-  QStringList arguments = QString::fromUtf8(read_all(stand_in + QStringLiteral(".arguments")))
-                              .split(QLatin1Char('\0'));
+  QStringList arguments =
+      QString::fromUtf8(read_all(stand_in + QStringLiteral(".arguments"))).split(QLatin1Char('\0'));
   arguments.removeLast();  // after the last NUL
   return arguments;
 }
@@ -982,8 +983,8 @@ void TestWebTab::site_choice_reaches_the_kits_command_data() {
       << "" << 0 << "https://cdn.example.com/kit/"
       << QStringList{"--text-from=SITE", "--pages=SITE", "--base-url=https://cdn.example.com/kit/"}
       << "3 pages, 11 characters" << 11;
-  QTest::newRow("led by a folder")
-      << "" << 1 << "" << QStringList{"--site=SITE", "--pages=SITE"} << "3 pages, 11 characters" << -1;
+  QTest::newRow("led by a folder") << "" << 1 << "" << QStringList{"--site=SITE", "--pages=SITE"}
+                                   << "3 pages, 11 characters" << -1;
   QTest::newRow("led by an HTML file, no base: preload lines with the kit's own addresses")
       << "blog/post.html" << 1 << "" << QStringList{"--site=SITE", "--pages=SITE"}
       << "1 page, 3 characters" << -1;
@@ -991,7 +992,8 @@ void TestWebTab::site_choice_reaches_the_kits_command_data() {
       << "notes/todo.md" << 0 << "/static/kit/" << QStringList{"--text-from=SITE"}
       << "1 page, 3 characters" << 3;
   QTest::newRow("led by a folder of Markdown files: no preload lines")
-      << "notes" << 1 << "/static/kit/" << QStringList{"--site=SITE"} << "1 page, 3 characters" << -1;
+      << "notes" << 1 << "/static/kit/" << QStringList{"--site=SITE"} << "1 page, 3 characters"
+      << -1;
 }
 
 void TestWebTab::site_choice_reaches_the_kits_command() {
@@ -1001,7 +1003,8 @@ void TestWebTab::site_choice_reaches_the_kits_command() {
   QFETCH(QStringList, options);
   QFETCH(QString, label);
   QFETCH(int, planned);
-  const QString site = write_site(scratch_.filePath(QStringLiteral("site ") + QTest::currentDataTag()));
+  const QString site =
+      write_site(scratch_.filePath(QStringLiteral("site ") + QTest::currentDataTag()));
   const QString path = chosen.isEmpty() ? site : site + u'/' + chosen;
   choose(glyphkiln::test::kDejaVuSans.path());
   find<QComboBox>("web_slicing")->setCurrentIndex(2);  // by script
@@ -1015,7 +1018,9 @@ void TestWebTab::site_choice_reaches_the_kits_command() {
   const QString summary = find<QLabel>("web_plan_summary")->text();
   if (planned < 0) {
     QCOMPARE(planned_characters(summary), planned_characters(whole));
-    QVERIFY(!find<QTreeWidget>("web_plan")->findItems(QStringLiteral("site-1"), Qt::MatchExactly).isEmpty());
+    QVERIFY(!find<QTreeWidget>("web_plan")
+                 ->findItems(QStringLiteral("site-1"), Qt::MatchExactly)
+                 .isEmpty());
   } else {
     QCOMPARE(planned_characters(summary), planned);
   }
@@ -1030,7 +1035,8 @@ void TestWebTab::site_choice_reaches_the_kits_command() {
   QVERIFY2(fonts > 0, qPrintable(arguments.join(u' ')));
   QStringList site_options;
   for (const QString& argument : arguments.mid(0, fonts))
-    if (argument.contains(QRegularExpression(QStringLiteral("^--(text-from|site|pages|base-url)="))))
+    if (argument.contains(
+            QRegularExpression(QStringLiteral("^--(text-from|site|pages|base-url)="))))
       site_options << QString(argument).replace(path, QStringLiteral("SITE"));
   QCOMPARE(site_options, options);
   // No preload file was written: the section stays hidden.
@@ -1074,9 +1080,9 @@ void TestWebTab::pages_that_cannot_be_read_leave_the_choice_in_force() {
 // are copied one per line. A file not of the kit's shape shows no section
 // and no message: the kit itself said what it wrote.
 void TestWebTab::preload_lines_of_the_chosen_page_data() {
-  QTest::addColumn<QByteArray>("preload");     // the file's text; empty: no file
-  QTest::addColumn<QStringList>("pages");      // listed
-  QTest::addColumn<QStringList>("copied");     // for each page
+  QTest::addColumn<QByteArray>("preload");  // the file's text; empty: no file
+  QTest::addColumn<QStringList>("pages");   // listed
+  QTest::addColumn<QStringList>("copied");  // for each page
   const QString link = QStringLiteral(
       "<link rel=\"preload\" as=\"font\" type=\"font/woff2\" crossorigin "
       "href=\"https://cdn.example.com/kit/fonts/DejaVuSans-%1.woff2\">");
@@ -1087,10 +1093,13 @@ void TestWebTab::preload_lines_of_the_chosen_page_data() {
     return '"' + QString(text).replace(u'"', QStringLiteral("\\\"")).toUtf8() + '"';
   };
   QTest::newRow("two pages, one with two links")
-      << QByteArray(R"({"base_url": "https://cdn.example.com/kit/", "face": "DejaVuSans", "pages": [)"
-                    R"({"page": "site/index.html", "slices": ["site-1"], "links": [)" + json(link_a) + "]},"
-                    R"({"page": "site/blog/post.html", "slices": ["site-1", "site-2"], "links": [)" +
-                    json(link_a) + ", " + json(link_b) + "]}]}")
+      << QByteArray(
+             R"({"base_url": "https://cdn.example.com/kit/", "face": "DejaVuSans", "pages": [)"
+             R"({"page": "site/index.html", "slices": ["site-1"], "links": [)" +
+             json(link_a) +
+             "]},"
+             R"({"page": "site/blog/post.html", "slices": ["site-1", "site-2"], "links": [)" +
+             json(link_a) + ", " + json(link_b) + "]}]}")
       << QStringList{"site/index.html", "site/blog/post.html"}
       << QStringList{link_a, link_a + u'\n' + link_b};
   QTest::newRow("a page without a name is passed over, a link that is no text too")
@@ -1099,10 +1108,10 @@ void TestWebTab::preload_lines_of_the_chosen_page_data() {
       << QStringList{"a.html", "b.html"} << QStringList{link_b, ""};
   QTest::newRow("malformed JSON") << QByteArray(R"({"pages": [{"page": "a.html", "links": [)")
                                   << QStringList{} << QStringList{};
-  QTest::newRow("pages not a list") << QByteArray(R"({"pages": {"page": "a.html"}})") << QStringList{}
-                                    << QStringList{};
-  QTest::newRow("a list, not an object") << QByteArray(R"([{"page": "a.html"}])") << QStringList{}
-                                         << QStringList{};
+  QTest::newRow("pages not a list")
+      << QByteArray(R"({"pages": {"page": "a.html"}})") << QStringList{} << QStringList{};
+  QTest::newRow("a list, not an object")
+      << QByteArray(R"([{"page": "a.html"}])") << QStringList{} << QStringList{};
   QTest::newRow("no preload file") << QByteArray() << QStringList{} << QStringList{};
 }
 
@@ -1118,8 +1127,9 @@ void TestWebTab::preload_lines_of_the_chosen_page() {
   QCOMPARE(dialogs_->message_texts(), QStringList{});
   QCOMPARE(opener_->opened_once_done(), QStringList{folder});
   const QString result = find<QLabel>("web_result")->text();
-  QVERIFY2(result.endsWith(QStringLiteral("\nPreload lines for 2 pages in dejavu-sans.preload.json")),
-           qPrintable(result));
+  QVERIFY2(
+      result.endsWith(QStringLiteral("\nPreload lines for 2 pages in dejavu-sans.preload.json")),
+      qPrintable(result));
   auto* page = find<QComboBox>("web_preload_page");
   QStringList listed;
   for (int row = 0; row < page->count(); ++row) listed << page->itemText(row);
@@ -1151,17 +1161,19 @@ void TestWebTab::kit_led_by_a_site_shows_each_pages_preload_lines() {
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
   };
   write(QStringLiteral("index.html"), "<!doctype html><meta charset=utf-8><p>Hello, world</p>");
-  write(QStringLiteral("ru.html"),
-        "<!doctype html><meta charset=utf-8><p>\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82</p>");
+  write(
+      QStringLiteral("ru.html"),
+      "<!doctype html><meta charset=utf-8><p>\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82</p>");
   choose(glyphkiln::test::kDejaVuSans.path());
-  find<QComboBox>("web_slicing")->setCurrentIndex(2);  // by script
+  find<QComboBox>("web_slicing")->setCurrentIndex(2);   // by script
   find<QComboBox>("web_site_use")->setCurrentIndex(1);  // lead
   choose_site(site, true);
   QCOMPARE(find<QLabel>("web_site_label")->text(), QStringLiteral("2 pages, 15 characters"));
   wait_for_plan();
   QStringList planned;
   auto* plan = find<QTreeWidget>("web_plan");
-  for (int row = 0; row < plan->topLevelItemCount(); ++row) planned << plan->topLevelItem(row)->text(0);
+  for (int row = 0; row < plan->topLevelItemCount(); ++row)
+    planned << plan->topLevelItem(row)->text(0);
   QVERIFY2(planned.contains(QStringLiteral("site-1")), qPrintable(planned.join(u' ')));
 
   const QString base = QStringLiteral("https://cdn.example.com/kit/");
@@ -1173,13 +1185,16 @@ void TestWebTab::kit_led_by_a_site_shows_each_pages_preload_lines() {
   QCOMPARE(dialogs_->message_texts(), QStringList{});
   QCOMPARE(opener_->opened_once_done(), QStringList{folder});
   const QString result = find<QLabel>("web_result")->text();
-  QVERIFY2(result.contains(QStringLiteral("\nPreload lines for 2 pages in dejavu-sans.preload.json")),
-           qPrintable(result));
+  QVERIFY2(
+      result.contains(QStringLiteral("\nPreload lines for 2 pages in dejavu-sans.preload.json")),
+      qPrintable(result));
 
   const QJsonObject manifest =
-      QJsonDocument::fromJson(read_all(folder + QStringLiteral("/dejavu-sans.glyphkiln-kit.json"))).object();
+      QJsonDocument::fromJson(read_all(folder + QStringLiteral("/dejavu-sans.glyphkiln-kit.json")))
+          .object();
   QStringList made;
-  for (const QJsonValue slice : manifest[QStringLiteral("faces")][0][QStringLiteral("slices")].toArray())
+  for (const QJsonValue slice :
+       manifest[QStringLiteral("faces")][0][QStringLiteral("slices")].toArray())
     made << slice[QStringLiteral("label")].toString();
   QCOMPARE(planned, made);
 
@@ -1187,7 +1202,8 @@ void TestWebTab::kit_led_by_a_site_shows_each_pages_preload_lines() {
   const QStringList addresses = css_urls(*glyphkiln::kit_css_at(css, base));
   const QJsonArray pages =
       QJsonDocument::fromJson(read_all(folder + QStringLiteral("/dejavu-sans.preload.json")))
-          .object()[QStringLiteral("pages")].toArray();
+          .object()[QStringLiteral("pages")]
+          .toArray();
   auto* page = find<QComboBox>("web_preload_page");
   QCOMPARE(page->count(), 2);
   QVERIFY(find<QWidget>("web_preload")->isVisibleTo(window_));
@@ -1195,13 +1211,15 @@ void TestWebTab::kit_led_by_a_site_shows_each_pages_preload_lines() {
   for (int row = 0; row < page->count(); ++row) {
     const QJsonObject written = pages[row].toObject();
     QCOMPARE(page->itemText(row), written[QStringLiteral("page")].toString());
-    QVERIFY2(page->itemText(row).endsWith(row == 0 ? QStringLiteral("/index.html") : QStringLiteral("/ru.html")),
+    QVERIFY2(page->itemText(row).endsWith(row == 0 ? QStringLiteral("/index.html")
+                                                   : QStringLiteral("/ru.html")),
              qPrintable(page->itemText(row)));
     page->setCurrentIndex(row);
     find<QPushButton>("web_copy_preload_button")->click();
     const QStringList lines = QApplication::clipboard()->text().split(u'\n');
     QStringList links;
-    for (const QJsonValue link : written[QStringLiteral("links")].toArray()) links << link.toString();
+    for (const QJsonValue link : written[QStringLiteral("links")].toArray())
+      links << link.toString();
     QCOMPARE(lines, links);
     for (const QString& line : lines) {
       const QString address = href.match(line).captured(1);

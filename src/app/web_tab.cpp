@@ -74,7 +74,7 @@ struct SitePages {
   // --pages without one.
   QStringList html_paths;
   std::vector<std::u32string> texts;  // each page's text
-  std::u32string characters;  // every character of the pages once, ascending
+  std::u32string characters;          // every character of the pages once, ascending
 };
 
 // One page of the kit's preload file: the <link> lines for its <head>.
@@ -251,8 +251,9 @@ QTreeWidgetItem* plan_row(const glyphkiln::PlannedSlice& slice, QTreeWidget* par
 
 // How the kit takes the chosen pages' characters, by the row of the combo
 // box: the kit's option, given once per chosen path.
-constexpr MenuChoice kSiteUses[] = {{QT_TRANSLATE_NOOP("MainWindow", "Limit to them"), "--text-from="},
-                                    {QT_TRANSLATE_NOOP("MainWindow", "Let them lead"), "--site="}};
+constexpr MenuChoice kSiteUses[] = {
+    {QT_TRANSLATE_NOOP("MainWindow", "Limit to them"), "--text-from="},
+    {QT_TRANSLATE_NOOP("MainWindow", "Let them lead"), "--site="}};
 constexpr int kSiteLeads = 1;
 
 // What the page reader sees, said beside every way of choosing pages: a
@@ -265,8 +266,7 @@ const char* const kSiteUnseen = QT_TRANSLATE_NOOP(
 glyphkiln::Result<SitePages> read_site_pages(const QStringList& paths) {
   auto read = glyphkiln::read_site_text(paths);
   if (!read) return glyphkiln::Failure{read.reason()};
-  if (read->empty())
-    return glyphkiln::Failure{"no HTML, Markdown or text file is there"};
+  if (read->empty()) return glyphkiln::Failure{"no HTML, Markdown or text file is there"};
   SitePages site{paths, {}, {}, {}};
   for (const QString& path : paths) {
     const QString folder = path + QLatin1Char('/');
@@ -289,13 +289,14 @@ glyphkiln::Result<SitePages> read_site_pages(const QStringList& paths) {
 // "3 pages, 1,204 characters".
 QString site_pages_text(const SitePages& site) {
   const QLocale locale;
-  const QString pages = site.texts.size() == 1
-                            ? MainWindow::tr("1 page")
-                            : MainWindow::tr("%1 pages").arg(locale.toString(qulonglong(site.texts.size())));
-  const QString characters =
-      site.characters.size() == 1
-          ? MainWindow::tr("1 character")
-          : MainWindow::tr("%1 characters").arg(locale.toString(qulonglong(site.characters.size())));
+  const QString pages =
+      site.texts.size() == 1
+          ? MainWindow::tr("1 page")
+          : MainWindow::tr("%1 pages").arg(locale.toString(qulonglong(site.texts.size())));
+  const QString characters = site.characters.size() == 1
+                                 ? MainWindow::tr("1 character")
+                                 : MainWindow::tr("%1 characters")
+                                       .arg(locale.toString(qulonglong(site.characters.size())));
   return pages + QStringLiteral(", ") + characters;
 }
 
@@ -319,7 +320,8 @@ QStringList site_arguments(const WebTab& w) {
 QList<PreloadPage> read_preload_pages(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  const QJsonValue pages = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("pages"));
+  const QJsonValue pages =
+      QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("pages"));
   QList<PreloadPage> read;
   for (const QJsonValue entry : pages.toArray()) {
     const QJsonObject page = entry.toObject();
@@ -479,7 +481,8 @@ class KitChild {
     }
     // Line by line: the kit adds lines to its summary (the font-family
     // stack, what was given up, the preload file).
-    QStringList summary = QString::fromUtf8(process_.readAllStandardOutput()).trimmed().split(u'\n');
+    QStringList summary =
+        QString::fromUtf8(process_.readAllStandardOutput()).trimmed().split(u'\n');
     for (QString& line : summary) {
       if (line.startsWith(prefix)) line.remove(0, prefix.size());
       if (!line.isEmpty()) line[0] = line[0].toUpper();
@@ -675,24 +678,25 @@ void start_plan(WebTab& w) {
   // The pages' text is shared with the worker, which copies it into the
   // options there: a site's text can be megabytes, and the window plans
   // again at every change of an option.
-  QThreadPool::globalInstance()->start(
-      [promise, planned = w.planned, options, site = w.site,
-       lead = w.site_use->currentIndex() == kSiteLeads, request = w.plan_request]() mutable {
-        promise->start();
-        if (site && lead)
-          options.lead_pages = site->texts;
-        else if (site)
-          options.characters = site->characters;
-        WebPlanMade made{request, planned->plan(options), 0};
-        if (options.strict && made.plan) {
-          glyphkiln::SlicePlanOptions usual = options;
-          usual.strict = false;
-          if (auto plan = planned->plan(usual))
-            for (const glyphkiln::PlannedSlice& slice : plan->slices) made.default_bytes += slice.estimated_bytes;
-        }
-        promise->addResult(std::make_shared<const WebPlanMade>(std::move(made)));
-        promise->finish();
-      });
+  QThreadPool::globalInstance()->start([promise, planned = w.planned, options, site = w.site,
+                                        lead = w.site_use->currentIndex() == kSiteLeads,
+                                        request = w.plan_request]() mutable {
+    promise->start();
+    if (site && lead)
+      options.lead_pages = site->texts;
+    else if (site)
+      options.characters = site->characters;
+    WebPlanMade made{request, planned->plan(options), 0};
+    if (options.strict && made.plan) {
+      glyphkiln::SlicePlanOptions usual = options;
+      usual.strict = false;
+      if (auto plan = planned->plan(usual))
+        for (const glyphkiln::PlannedSlice& slice : plan->slices)
+          made.default_bytes += slice.estimated_bytes;
+    }
+    promise->addResult(std::make_shared<const WebPlanMade>(std::move(made)));
+    promise->finish();
+  });
 }
 
 // The kit the tab's options ask for: the font it shows, then the other
@@ -771,8 +775,8 @@ void MainWindow::initWebUI() {
   // would make it scroll in a window that holds it all. It asks for a few
   // rows, and takes the height left over.
   w.plan->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-  w.plan->setMinimumHeight(w.plan->header()->sizeHint().height() + 4 * w.plan->fontMetrics().lineSpacing() +
-                           2 * w.plan->frameWidth());
+  w.plan->setMinimumHeight(w.plan->header()->sizeHint().height() +
+                           4 * w.plan->fontMetrics().lineSpacing() + 2 * w.plan->frameWidth());
   layout->addWidget(w.plan, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -818,9 +822,8 @@ void MainWindow::initWebUI() {
   });
   connect(w.site_clear, &QPushButton::clicked, this, [this] { show_site_pages(nullptr); });
   connect(w.preload_page, &QComboBox::currentIndexChanged, this, &MainWindow::show_preload_links);
-  connect(copy_preload, &QPushButton::clicked, this, [this] {
-    QApplication::clipboard()->setText(web_tab->preload_links->toPlainText());
-  });
+  connect(copy_preload, &QPushButton::clicked, this,
+          [this] { QApplication::clipboard()->setText(web_tab->preload_links->toPlainText()); });
   connect(w.slicing, &QComboBox::currentIndexChanged, this, &MainWindow::show_web_plan);
   connect(w.strict, &QCheckBox::toggled, this, &MainWindow::show_web_plan);
   connect(&w.plan_watcher, &QFutureWatcher<WebPlanMadePtr>::finished, this,
@@ -965,7 +968,7 @@ void MainWindow::show_made_web_plan() {
     summary += QLatin1Char('\n') + notes[line];
   if (notes.size() > kGivenUpShown)
     summary += QLatin1Char('\n') + tr("Given up: %1 more pairs of slices, listed in the tooltip")
-                                      .arg(notes.size() - kGivenUpShown);
+                                       .arg(notes.size() - kGivenUpShown);
   // The planner's notes (what it moved, what several slices declare) are
   // many for a font of many scripts: they are a tooltip away.
   for (const std::string& note : plan->notes) notes << QString::fromStdString(note);
@@ -1099,9 +1102,11 @@ void MainWindow::make_web_kit() {
   w.result->setToolTip(given_up.join(u'\n'));
   w.preload_pages.clear();
   // Given pages, the kit wrote their preload lines.
-  if (std::any_of(site.begin(), site.end(),
-                  [](const QString& option) { return option.startsWith(QLatin1String("--pages=")); }))
-    w.preload_pages = read_preload_pages(folder + QLatin1Char('/') + glyphkiln::kit_preload_name(css_name));
+  if (std::any_of(site.begin(), site.end(), [](const QString& option) {
+        return option.startsWith(QLatin1String("--pages="));
+      }))
+    w.preload_pages =
+        read_preload_pages(folder + QLatin1Char('/') + glyphkiln::kit_preload_name(css_name));
   show_preload_pages();
   open_directory(folder);
 }
@@ -1114,7 +1119,8 @@ void MainWindow::choose_site_pages(bool folder) {
   const QString start = w.site ? QFileInfo(w.site->paths.constFirst()).path() : QString();
   QStringList paths;
   if (folder) {
-    const QString chosen = QFileDialog::getExistingDirectory(this, tr("Select the site's folder"), start);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, tr("Select the site's folder"), start);
     if (!chosen.isEmpty()) paths << chosen;
   } else {
     paths = QFileDialog::getOpenFileNames(
@@ -1123,12 +1129,13 @@ void MainWindow::choose_site_pages(bool folder) {
             .join(QStringLiteral(";;")));
   }
   if (paths.isEmpty()) return;
-  glyphkiln::Result<SitePages> site =
-      glyphkiln::run_busy(this, tr("Reading the pages…"), [paths] { return read_site_pages(paths); });
+  glyphkiln::Result<SitePages> site = glyphkiln::run_busy(
+      this, tr("Reading the pages…"), [paths] { return read_site_pages(paths); });
   if (!site) {
-    const QString what = paths.size() == 1
-                             ? tr("Cannot take the characters of %1").arg(QDir::toNativeSeparators(paths[0]))
-                             : tr("Cannot take the characters of the %1 files chosen").arg(paths.size());
+    const QString what =
+        paths.size() == 1
+            ? tr("Cannot take the characters of %1").arg(QDir::toNativeSeparators(paths[0]))
+            : tr("Cannot take the characters of the %1 files chosen").arg(paths.size());
     show_message_box(failure_message(what, QString::fromStdString(site.reason())));
     return;
   }
@@ -1150,7 +1157,8 @@ void MainWindow::show_site_pages(std::shared_ptr<const SitePages> site) {
     w.site_label->setText(site_pages_text(*w.site));
     QStringList paths;
     for (const QString& path : w.site->paths) paths << QDir::toNativeSeparators(path);
-    w.site_label->setToolTip(paths.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + tr(kSiteUnseen));
+    w.site_label->setToolTip(paths.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
+                             tr(kSiteUnseen));
   }
   if (changed) show_web_plan();
 }
@@ -1172,7 +1180,8 @@ void MainWindow::show_preload_pages() {
 void MainWindow::show_preload_links(int row) {
   WebTab& w = *web_tab;
   const bool shown = row >= 0 && row < w.preload_pages.size();
-  w.preload_links->setPlainText(shown ? w.preload_pages[row].links.join(QLatin1Char('\n')) : QString());
+  w.preload_links->setPlainText(shown ? w.preload_pages[row].links.join(QLatin1Char('\n'))
+                                      : QString());
 }
 
 // The CSS as the kit wrote it, its font addresses made to hold where the
