@@ -3,10 +3,11 @@
 // from glyphkiln-kit with --pages: one of Noto Sans for the alphabetic
 // pages, its addresses under --base-url, and one of the Noto Sans CJK SC
 // face whose characters for the Chinese page lead (--site), its addresses
-// relative to the page, which lies in a folder of its own. The test puts each page's lines into its
-// <head> before the style sheet, as a site's author would, serves the site
-// on 127.0.0.1 with the style sheets answered a second late, and opens each
-// page in headless Chromium in real time (tests/support/preload_probe.py).
+// relative to the page, which lies in a folder of its own. The test puts
+// each page's lines into its <head> before the style sheet, as a site's
+// author would, serves the site on 127.0.0.1 with the style sheets answered
+// a second late, and opens each page, and a copy of it without the lines,
+// in headless Chromium in real time (tests/support/preload_probe.py).
 // For every page
 // - each preloaded slice was asked for before the style sheet had arrived;
 // - the page fetches the very slices its copy without preload lines
@@ -57,7 +58,7 @@ const QString kSansCss = QStringLiteral("preload-sans.css");
 const QString kHeiCss = QStringLiteral("preload-hei.css");
 const QString kSansBase = QStringLiteral("/kit/");
 
-// A browser may preload this many of a page's slices; the kit lists no more.
+// The kit preloads at most this many of a page's slices.
 constexpr int kMostPreloads = 3;
 
 struct SitePage {
@@ -71,28 +72,44 @@ struct SitePage {
 // Written for these pages: the news of a small press, in each language.
 std::vector<SitePage> site_pages() {
   return {
-      {QStringLiteral("en.html"), QStringLiteral("en"), kSans, kSansBase + kSansCss,
+      {QStringLiteral("en.html"),
+       QStringLiteral("en"),
+       kSans,
+       kSansBase + kSansCss,
        {QStringLiteral("Our little press prints two books a year, set by hand and sewn at the "
                        "kitchen table."),
-        QStringLiteral("This spring\u2019s title is a field guide to the mosses of the valley \u2014 "
-                       "forty-two species, each one drawn from life.")}},
-      {QStringLiteral("ru.html"), QStringLiteral("ru"), kSans, kSansBase + kSansCss,
+        QStringLiteral(
+            "This spring\u2019s title is a field guide to the mosses of the valley \u2014 "
+            "forty-two species, each one drawn from life.")}},
+      {QStringLiteral("ru.html"),
+       QStringLiteral("ru"),
+       kSans,
+       kSansBase + kSansCss,
        {QStringLiteral("Наше маленькое издательство печатает две книги в год: набираем вручную, "
                        "сшиваем за кухонным столом."),
         QStringLiteral("Весной выходит определитель мхов нашей долины \u2014 сорок два вида, "
                        "каждый нарисован с натуры.")}},
-      {QStringLiteral("vi.html"), QStringLiteral("vi"), kSans, kSansBase + kSansCss,
+      {QStringLiteral("vi.html"),
+       QStringLiteral("vi"),
+       kSans,
+       kSansBase + kSansCss,
        {QStringLiteral("Nhà in nhỏ của chúng tôi mỗi năm in hai cuốn sách, sắp chữ bằng tay và "
                        "khâu gáy ngay trên bàn bếp."),
         QStringLiteral("Mùa xuân này có cuốn cẩm nang về rêu trong thung lũng: bốn mươi hai loài, "
                        "loài nào cũng được vẽ từ mẫu thật.")}},
-      // More scripts than a page may preload: the rest arrive by the CSS.
-      {QStringLiteral("glossary.html"), QStringLiteral("en"), kSans, kSansBase + kSansCss,
+      // More scripts than the kit preloads: the rest arrive by the CSS.
+      {QStringLiteral("glossary.html"),
+       QStringLiteral("en"),
+       kSans,
+       kSansBase + kSansCss,
        {QStringLiteral("Moss in the languages of our readers:"),
         QStringLiteral("мох (Russian), βρύο (Greek), rêu (Vietnamese), mech (Polish, as in "
                        "\u201Cźdźbło mchu\u201D)."),
         QStringLiteral("Peat moss: сфагнум, σφάγνο, rêu than bùn, torfowiec.")}},
-      {QStringLiteral("zh/index.html"), QStringLiteral("zh-CN"), kHei, QStringLiteral("../kit/") + kHeiCss,
+      {QStringLiteral("zh/index.html"),
+       QStringLiteral("zh-CN"),
+       kHei,
+       QStringLiteral("../kit/") + kHeiCss,
        {QStringLiteral("我们的小印刷社每年只印两本书，全部手工排版，在厨房的桌子上装订。"),
         QStringLiteral("今年春天的新书是一本山谷苔藓图鉴：四十二种苔藓，每一种都照实物画成"
                        "（共 128 页）。")}},
@@ -113,7 +130,8 @@ QByteArray read_file(const QString& path) {
 // (whose 404 would be a console message of its own).
 QString page_html(const SitePage& page) {
   QString body;
-  for (const QString& p : page.paragraphs) body += QStringLiteral("<p>%1</p>\n").arg(p.toHtmlEscaped());
+  for (const QString& p : page.paragraphs)
+    body += QStringLiteral("<p>%1</p>\n").arg(p.toHtmlEscaped());
   return QStringLiteral(
              "<!doctype html>\n<html lang=\"%1\"><head><meta charset=\"utf-8\">\n"
              "<title>Moss</title>\n<link rel=\"icon\" href=\"data:,\">\n"
@@ -142,7 +160,8 @@ QString gb2312_rows_unicodes() {
 
 // The hrefs of a page's <link rel="preload"> lines, in order.
 QStringList preload_hrefs(const QString& html) {
-  static const QRegularExpression line(QStringLiteral("<link rel=\"preload\"[^>]* href=\"([^\"]+)\""));
+  static const QRegularExpression line(
+      QStringLiteral("<link rel=\"preload\"[^>]* href=\"([^\"]+)\""));
   QStringList hrefs;
   for (const QRegularExpressionMatch& m : line.globalMatch(html)) hrefs << m.captured(1);
   return hrefs;
@@ -157,7 +176,9 @@ bool insert_preloads(const QString& path, const QStringList& lines) {
   return write_file(path, html.toUtf8());
 }
 
-QString path_of(const QString& url) { return QUrl(url).path(); }
+QString path_of(const QString& url) {
+  return QUrl(url).path();
+}
 
 // The copy of a page without preload lines.
 QString plain_of(const QString& file) {
@@ -175,8 +196,7 @@ QStringList preloaded_paths(const QString& file, const QString& html) {
 }
 
 struct Fetch {
-  QString path;  // as asked for
-  QString initiator;
+  QString path;               // as asked for
   double start = 0, end = 0;  // ms from the page's start
 };
 
@@ -191,8 +211,7 @@ std::vector<Fetch> fetches_of(const QJsonObject& seen) {
   std::vector<Fetch> fetches;
   for (const QJsonValue r : seen[QStringLiteral("resources")].toArray())
     fetches.push_back({path_of(r[QStringLiteral("name")].toString()),
-                       r[QStringLiteral("initiator")].toString(), r[QStringLiteral("start")].toDouble(),
-                       r[QStringLiteral("end")].toDouble()});
+                       r[QStringLiteral("start")].toDouble(), r[QStringLiteral("end")].toDouble()});
   return fetches;
 }
 
@@ -213,7 +232,8 @@ double style_sheet_end(const std::vector<Fetch>& fetches) {
 // of a page whose head preloads `preloaded` (`seen`) and of the same page
 // without preload lines (`plain`), whose fonts are the slices its text
 // needs as Chromium finds them.
-Verdict check_page(const QJsonObject& seen, const QJsonObject& plain, const QStringList& preloaded) {
+Verdict check_page(const QJsonObject& seen, const QJsonObject& plain,
+                   const QStringList& preloaded) {
   Verdict verdict;
   const std::vector<Fetch> fetches = fetches_of(seen);
   const double css_end = style_sheet_end(fetches);
@@ -225,14 +245,16 @@ Verdict check_page(const QJsonObject& seen, const QJsonObject& plain, const QStr
     const auto first = std::find_if(fetches.begin(), fetches.end(),
                                     [&](const Fetch& f) { return f.path == href; });
     if (!needed.count(href))
-      verdict.faults << QStringLiteral("preloaded %1, which the page without preload lines does "
-                                       "not fetch (left unused)")
+      verdict.faults << QStringLiteral(
+                            "preloaded %1, which the page without preload lines does "
+                            "not fetch (left unused)")
                             .arg(href);
     if (first == fetches.end()) {
       verdict.faults << QStringLiteral("preloaded %1 was not fetched").arg(href);
     } else if (first->start >= css_end) {
-      verdict.faults << QStringLiteral("preloaded %1 was asked for at %2 ms, after the style "
-                                       "sheet had arrived at %3 ms")
+      verdict.faults << QStringLiteral(
+                            "preloaded %1 was asked for at %2 ms, after the style "
+                            "sheet had arrived at %3 ms")
                             .arg(href)
                             .arg(first->start, 0, 'f', 1)
                             .arg(css_end, 0, 'f', 1);
@@ -240,16 +262,18 @@ Verdict check_page(const QJsonObject& seen, const QJsonObject& plain, const QStr
   }
   const qsizetype expected = std::min<qsizetype>(kMostPreloads, qsizetype(needed.size()));
   if (preloaded.size() != expected)
-    verdict.faults << QStringLiteral("the text needs %1 slices, of which the page preloads %2, "
-                                     "not %3")
+    verdict.faults << QStringLiteral(
+                          "the text needs %1 slices, of which the page preloads %2, "
+                          "not %3")
                           .arg(needed.size())
                           .arg(preloaded.size())
                           .arg(expected);
   // Preloading changes when the fonts come, never which.
   for (const QString& path : font_paths(fetches))
     if (!needed.count(path))
-      verdict.faults << QStringLiteral("%1 was fetched, but the page without preload lines does "
-                                       "not fetch it")
+      verdict.faults << QStringLiteral(
+                            "%1 was fetched, but the page without preload lines does "
+                            "not fetch it")
                             .arg(path);
 
   std::map<QString, int> times;
@@ -286,8 +310,9 @@ QString last_font_figure(const QJsonObject& seen, const QJsonObject& plain) {
       if (f.path.endsWith(QLatin1String(".woff2"))) end = std::max(end, f.end);
     return end;
   };
-  return QStringLiteral("last font arrived at %1 ms; without preload lines at %2 ms "
-                        "(style sheet at %3 ms)")
+  return QStringLiteral(
+             "last font arrived at %1 ms; without preload lines at %2 ms "
+             "(style sheet at %3 ms)")
       .arg(last_end(seen), 0, 'f', 1)
       .arg(last_end(plain), 0, 'f', 1)
       .arg(style_sheet_end(fetches_of(plain)), 0, 'f', 1);
@@ -316,9 +341,10 @@ class TestKitPreload : public QObject {
   const std::vector<SitePage> pages_ = site_pages();
   QTemporaryDir dir_;
   bool keep_ = false;
-  std::map<QString, QStringList> preload_labels_;  // page file: the slices' labels, as the kit listed them
-  std::map<QString, QString> spoiled_;             // page file: the page it was made from
-  QJsonObject seen_;                               // page file: what the probe saw
+  std::map<QString, QStringList>
+      preload_labels_;                  // page file: the slices' labels, as the kit listed them
+  std::map<QString, QString> spoiled_;  // page file: the page it was made from
+  QJsonObject seen_;                    // page file: what the probe saw
 };
 
 void TestKitPreload::initTestCase() {
@@ -333,17 +359,18 @@ void TestKitPreload::initTestCase() {
 
   QStringList arguments{kProbe, dir_.path()};
   for (const SitePage& page : pages_)
-    arguments << QStringLiteral("--page=") + page.file << QStringLiteral("--page=") + plain_of(page.file);
+    arguments << QStringLiteral("--page=") + page.file
+              << QStringLiteral("--page=") + plain_of(page.file);
   for (const auto& [file, from] : spoiled_) arguments << QStringLiteral("--page=") + file;
   // About five seconds a page with preload lines: a second for the style
-  // sheet, then the three after the load event in which Chromium would warn
-  // of an unused preload; under two seconds a plain one. The probe bounds
+  // sheet, then four after the load event, in whose first three Chromium
+  // warns of an unused preload; under two seconds a plain one. The probe bounds
   // each step itself; this guards against a hang.
   const Run probed = run_program(kPython, arguments, 150'000);
   const QJsonObject answer = QJsonDocument::fromJson(probed.out).object();
   QVERIFY2(probed.exit_code == 0 && answer.contains(QStringLiteral("pages")),
-           qPrintable(QStringLiteral("preload_probe.py: ") + answer[QStringLiteral("error")].toString() +
-                      QString::fromUtf8(probed.err)));
+           qPrintable(QStringLiteral("preload_probe.py: ") +
+                      answer[QStringLiteral("error")].toString() + QString::fromUtf8(probed.err)));
   seen_ = answer[QStringLiteral("pages")].toObject();
 }
 
@@ -387,22 +414,27 @@ void TestKitPreload::make_kits() {
     QVERIFY2(made.exit_code == 0, made.err.constData());
     QVERIFY2(QFile::exists(kit + u'/' + run.css), qPrintable(run.css + " was not written"));
 
-    const QString map_path = kit + u'/' + QString(run.css).replace(QLatin1String(".css"),
-                                                                    QLatin1String(".preload.json"));
+    const QString map_path =
+        kit + u'/' +
+        QString(run.css).replace(QLatin1String(".css"), QLatin1String(".preload.json"));
     const QJsonObject map = QJsonDocument::fromJson(read_file(map_path)).object();
     QCOMPARE(map[QStringLiteral("base_url")].toString(), run.base);
     qsizetype pages = 0;
     for (const QJsonValue entry : map[QStringLiteral("pages")].toArray()) {
-      const QString file = QDir(dir_.path()).relativeFilePath(entry[QStringLiteral("page")].toString());
+      const QString file =
+          QDir(dir_.path()).relativeFilePath(entry[QStringLiteral("page")].toString());
       QStringList lines, labels;
-      for (const QJsonValue line : entry[QStringLiteral("links")].toArray()) lines << line.toString();
-      for (const QJsonValue label : entry[QStringLiteral("slices")].toArray()) labels << label.toString();
+      for (const QJsonValue line : entry[QStringLiteral("links")].toArray())
+        lines << line.toString();
+      for (const QJsonValue label : entry[QStringLiteral("slices")].toArray())
+        labels << label.toString();
       QVERIFY2(insert_preloads(page_path(file), lines), qPrintable(file));
       preload_labels_[file] = labels;
       ++pages;
     }
-    QCOMPARE(pages, qsizetype(std::count_if(pages_.begin(), pages_.end(),
-                                            [&](const SitePage& p) { return p.family == run.family; })));
+    QCOMPARE(pages, qsizetype(std::count_if(pages_.begin(), pages_.end(), [&](const SitePage& p) {
+               return p.family == run.family;
+             })));
   }
 }
 
@@ -423,20 +455,23 @@ void TestKitPreload::add_spoiled_pages() {
   const QStringList en_hrefs = preload_hrefs(en);
   for (const QString& href : preload_hrefs(ru)) {
     if (en_hrefs.contains(href)) continue;
-    extra.replace(QLatin1String("<link rel=\"stylesheet\""),
-                  QStringLiteral("<link rel=\"preload\" as=\"font\" type=\"font/woff2\" crossorigin "
-                                 "href=\"%1\">\n<link rel=\"stylesheet\"")
-                      .arg(href));
+    extra.replace(
+        QLatin1String("<link rel=\"stylesheet\""),
+        QStringLiteral("<link rel=\"preload\" as=\"font\" type=\"font/woff2\" crossorigin "
+                       "href=\"%1\">\n<link rel=\"stylesheet\"")
+            .arg(href));
     break;
   }
   struct Spoiled {
     QString file, from, html;
   };
-  const Spoiled spoiled[]{{QStringLiteral("spoiled-no-crossorigin.html"), QStringLiteral("ru.html"), no_crossorigin},
-                          {QStringLiteral("spoiled-double-slash.html"), QStringLiteral("en.html"), double_slash},
-                          {QStringLiteral("spoiled-extra-slice.html"), QStringLiteral("en.html"), extra}};
+  const Spoiled spoiled[]{
+      {QStringLiteral("spoiled-no-crossorigin.html"), QStringLiteral("ru.html"), no_crossorigin},
+      {QStringLiteral("spoiled-double-slash.html"), QStringLiteral("en.html"), double_slash},
+      {QStringLiteral("spoiled-extra-slice.html"), QStringLiteral("en.html"), extra}};
   for (const Spoiled& page : spoiled) {
-    QVERIFY2(page.html != en && page.html != ru, qPrintable(page.file + " is no different from its page"));
+    QVERIFY2(page.html != en && page.html != ru,
+             qPrintable(page.file + " is no different from its page"));
     QVERIFY(write_file(page_path(page.file), page.html.toUtf8()));
     spoiled_[page.file] = page.from;
   }
@@ -450,12 +485,14 @@ void TestKitPreload::pages_preload_what_they_use_data() {
 
 void TestKitPreload::pages_preload_what_they_use() {
   QFETCH(QString, file);
-  const QStringList preloaded = preloaded_paths(file, QString::fromUtf8(read_file(page_path(file))));
+  const QStringList preloaded =
+      preloaded_paths(file, QString::fromUtf8(read_file(page_path(file))));
   QVERIFY2(!preloaded.isEmpty(), qPrintable(file + " has no preload lines"));
   const QJsonObject seen = seen_[file].toObject();
   const QJsonObject plain = seen_[plain_of(file)].toObject();
   const Verdict verdict = check_page(seen, plain, preloaded);
-  qInfo("%s preloads %s", qPrintable(file), qPrintable(preload_labels_[file].join(QStringLiteral(", "))));
+  qInfo("%s preloads %s", qPrintable(file),
+        qPrintable(preload_labels_[file].join(QStringLiteral(", "))));
   for (const QString& figure : verdict.figures) qInfo("  %s", qPrintable(figure));
   qInfo("  %s", qPrintable(last_font_figure(seen, plain)));
   QVERIFY2(verdict.faults.isEmpty(), qPrintable(verdict.faults.join(u'\n')));
@@ -468,7 +505,8 @@ void TestKitPreload::spoiled_lines_are_caught_data() {
   // request, made with them: Chromium asks again (from its HTTP cache
   // here, so that only resource timing sees the second fetch).
   QTest::newRow("no crossorigin: the slice is fetched twice")
-      << QStringLiteral("spoiled-no-crossorigin.html") << QStringLiteral("fetched twice (resource timing)");
+      << QStringLiteral("spoiled-no-crossorigin.html")
+      << QStringLiteral("fetched twice (resource timing)");
   QTest::newRow("no crossorigin: Chromium warns of the credentials")
       << QStringLiteral("spoiled-no-crossorigin.html")
       << QStringLiteral("Chromium said: A preload for");
@@ -487,7 +525,8 @@ void TestKitPreload::spoiled_lines_are_caught_data() {
   QTest::newRow("a slice the text does not need: left unused")
       << QStringLiteral("spoiled-extra-slice.html") << QStringLiteral("(left unused)");
   QTest::newRow("a slice the text does not need: one line too many")
-      << QStringLiteral("spoiled-extra-slice.html") << QStringLiteral("of which the page preloads 2");
+      << QStringLiteral("spoiled-extra-slice.html")
+      << QStringLiteral("of which the page preloads 2");
 }
 
 void TestKitPreload::spoiled_lines_are_caught() {
@@ -502,7 +541,9 @@ void TestKitPreload::spoiled_lines_are_caught() {
                              verdict.faults.join(u'\n')));
 }
 
-void TestKitPreload::cleanup() { keep_ = keep_ || QTest::currentTestFailed(); }
+void TestKitPreload::cleanup() {
+  keep_ = keep_ || QTest::currentTestFailed();
+}
 
 void TestKitPreload::cleanupTestCase() {
   // A failed run's site stays for a look in a browser (and so does one

@@ -19,7 +19,7 @@ Prints one JSON object, {"pages": {PAGE: {...}}}, or {"error": "..."} with
 exit code 1.
 
   preload_probe.py ROOT --page a.html [--page b.html] [--delay 1.0]
-                   [--linger 3.5]
+                   [--linger 4.0]
 """
 
 import argparse
@@ -114,7 +114,7 @@ def main():
     parser.add_argument("root")
     parser.add_argument("--page", action="append", required=True)
     parser.add_argument("--delay", type=float, default=1.0)
-    parser.add_argument("--linger", type=float, default=3.5)
+    parser.add_argument("--linger", type=float, default=4.0)
     args = parser.parse_args()
 
     server = serve(args.root, args.delay)
