@@ -1028,6 +1028,13 @@ class TestWebKit : public QObject {
       QVERIFY2(covered.exit_code == 0, covered.err.constData());
       QCOMPARE(covered.out.trimmed(), QByteArray());
     }
+    // Run again: the kit's folder lies in the site, and its preview is no
+    // page of it.
+    const Run again = run_kit(arguments);
+    QVERIFY2(again.exit_code == 0, again.err.constData());
+    QFile second(site + QStringLiteral("/kit/noto-sans.preload.json"));
+    QVERIFY(second.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(second.readAll()).object(), map);
   }
 
   void base_url_that_cannot_hold_a_kit_is_refused() {
