@@ -313,7 +313,7 @@ class TestWebKit : public QObject {
   // removes only names the kit itself writes.
   void earlier_manifest_lists_only_kit_names() {
     const QByteArray manifest = R"({"generator": "glyphkiln-kit", "version": 1, "css": "open-sans.css",
-        "files": ["open-sans.css", "open-sans-preview.html", "preview.html",
+        "files": ["open-sans.css", "open-sans-preview.html", "preview.html", "open-sans.preload.json",
         "fonts/OpenSans-00-1a2b3c4d.woff2", "fonts/OpenSans-00-1a2b3c4d.woff", "../outside.css",
         "/etc/passwd", "fonts/../../x.woff2", "fonts/sub/x.woff2", "notes.txt", "x.glyphkiln-kit.json", 7]})";
     const KitManifestClaims claims = read_kit_manifest(manifest);
@@ -321,7 +321,7 @@ class TestWebKit : public QObject {
     QCOMPARE(claims.version, 1);
     QCOMPARE(claims.css, QStringLiteral("open-sans.css"));
     QCOMPARE(claims.files,
-             (QStringList{"open-sans.css", "open-sans-preview.html", "preview.html",
+             (QStringList{"open-sans.css", "open-sans-preview.html", "preview.html", "open-sans.preload.json",
                           "fonts/OpenSans-00-1a2b3c4d.woff2", "fonts/OpenSans-00-1a2b3c4d.woff"}));
     QVERIFY(!read_kit_manifest("not json").ours);
     QVERIFY(!read_kit_manifest(R"({"files": ["open-sans.css"]})").ours);
@@ -379,11 +379,16 @@ class TestWebKit : public QObject {
     VERIFY_CSS_NAMES_ONLY_PRESENT_FILES(dir.path());
   }
 
-  // The same slices get the same names; a run with other options removes
-  // what the earlier run wrote and its CSS no longer names, and nothing else.
+  // The same slices get the same names, and a run replaces its own preload
+  // map; a run with other options removes what the earlier run wrote and
+  // its CSS no longer names, and nothing else.
   void second_run_removes_only_its_own_files() {
     QTemporaryDir dir;
-    const QStringList script{kOpenSans, QStringLiteral("--output-dir=") + dir.path(), QStringLiteral("--quiet")};
+    QFile page(dir.filePath("page.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly) && page.write("<p>Moss and peat</p>") > 0);
+    page.close();
+    const QStringList script{kOpenSans, QStringLiteral("--output-dir=") + dir.path(), QStringLiteral("--quiet"),
+                             QStringLiteral("--pages=") + page.fileName()};
     QCOMPARE(run_kit(script).exit_code, 0);
     const QStringList first = QDir(dir.filePath("fonts")).entryList(QDir::Files);
     QCOMPARE(run_kit(script).exit_code, 0);
@@ -1023,6 +1028,13 @@ class TestWebKit : public QObject {
       QVERIFY2(covered.exit_code == 0, covered.err.constData());
       QCOMPARE(covered.out.trimmed(), QByteArray());
     }
+    // Run again: the kit's folder lies in the site, and its preview is no
+    // page of it.
+    const Run again = run_kit(arguments);
+    QVERIFY2(again.exit_code == 0, again.err.constData());
+    QFile second(site + QStringLiteral("/kit/noto-sans.preload.json"));
+    QVERIFY(second.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(second.readAll()).object(), map);
   }
 
   void base_url_that_cannot_hold_a_kit_is_refused() {

@@ -344,7 +344,7 @@ KitManifestClaims read_kit_manifest(const QByteArray& manifest) {
   // The names the kit writes, and nothing else: no folder but fonts/, no
   // "..", no other extension.
   static const QRegularExpression kOurs(QStringLiteral(
-      "^(?:[a-z0-9-]{1,63}\\.css|(?:[a-z0-9-]{1,63}-)?preview\\.html|"
+      "^(?:[a-z0-9-]{1,63}\\.css|[a-z0-9-]{1,63}\\.preload\\.json|(?:[a-z0-9-]{1,63}-)?preview\\.html|"
       "fonts/[A-Za-z0-9_-]{1,100}\\.woff2?)$"));
   const QJsonObject object = QJsonDocument::fromJson(manifest).object();
   KitManifestClaims claims;

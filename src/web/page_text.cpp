@@ -222,7 +222,9 @@ Result<SiteText> read_one(const QString& path) {
 
 }  // namespace
 
-Result<std::vector<SiteText>> read_site_text(const QStringList& paths) {
+Result<std::vector<SiteText>> read_site_text(const QStringList& paths, const QString& passed_over) {
+  const QString skipped =
+      passed_over.isEmpty() ? QString() : QFileInfo(passed_over).absoluteFilePath() + QLatin1Char('/');
   std::vector<SiteText> texts;
   for (const QString& path : paths) {
     const QFileInfo info(path);
@@ -232,6 +234,7 @@ Result<std::vector<SiteText>> read_site_text(const QStringList& paths) {
       QDirIterator it(path, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
       while (it.hasNext()) {
         const QString file = it.next();
+        if (!skipped.isEmpty() && QFileInfo(file).absoluteFilePath().startsWith(skipped)) continue;
         if (is_read_in_folder(file)) files << file;
       }
       files.sort();

@@ -40,8 +40,10 @@ struct SiteText {
 // way down, in name order): HTML (.html, .htm, .xhtml) as above, Markdown
 // (.md, .markdown) and text (.txt) as UTF-8. A file named itself is read
 // as HTML or as UTF-8 text by its name whatever its extension; in a folder,
-// files of other kinds are passed over. Fails on a path that is missing or
-// unreadable, or a Markdown or text file that is not UTF-8.
-Result<std::vector<SiteText>> read_site_text(const QStringList& paths);
+// files of other kinds are passed over, and so is everything under
+// `passed_over` (the kit's own folder, whose preview is no page of the
+// site). Fails on a path that is missing or unreadable, or a Markdown or
+// text file that is not UTF-8.
+Result<std::vector<SiteText>> read_site_text(const QStringList& paths, const QString& passed_over = {});
 
 }  // namespace glyphkiln

@@ -308,7 +308,7 @@ Parsed parse(const std::vector<std::string>& arguments) {
   }
   if (request.output_dir.isEmpty()) return usage_error("--output-dir=DIR is needed");
   if (!request.text_from.isEmpty()) {
-    auto texts = read_site_text(request.text_from);
+    auto texts = read_site_text(request.text_from, request.output_dir);
     if (!texts) {
       complain(texts.reason());
       return {std::nullopt, kExitFailed};
@@ -322,7 +322,7 @@ Parsed parse(const std::vector<std::string>& arguments) {
     request.options.plan.characters = std::move(all);
   }
   if (!request.site.isEmpty()) {
-    auto texts = read_site_text(request.site);
+    auto texts = read_site_text(request.site, request.output_dir);
     if (!texts) {
       complain(texts.reason());
       return {std::nullopt, kExitFailed};
@@ -340,7 +340,7 @@ Parsed parse(const std::vector<std::string>& arguments) {
     if (request.options.fallback_text.empty()) request.options.fallback_text = std::move(all);
   }
   if (!request.pages.isEmpty()) {
-    auto texts = read_site_text(request.pages);
+    auto texts = read_site_text(request.pages, request.output_dir);
     if (!texts) {
       complain(texts.reason());
       return {std::nullopt, kExitFailed};
