@@ -515,9 +515,17 @@ std::string site_page_fields(const std::vector<FaceSlices>& plain_kit,
 
   const std::string name = QFileInfo(page.path).fileName().toStdString();
   for (const FaceSlices& face : site_kit)
-    if (const QSet<char32_t> lacking = face.lacking.value(page.path); !lacking.isEmpty())
-      std::fprintf(stderr, "bench_kit: %s: %lld characters the font lacks\n", name.c_str(),
-                   static_cast<long long>(lacking.size()));
+    if (const QSet<char32_t> lacking = face.lacking.value(page.path); !lacking.isEmpty()) {
+      QList<char32_t> sorted(lacking.begin(), lacking.end());
+      std::sort(sorted.begin(), sorted.end());
+      std::string shown;
+      for (const char32_t c : sorted)
+        shown += QStringLiteral(" U+%1")
+                     .arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'))
+                     .toUpper()
+                     .toStdString();
+      std::fprintf(stderr, "bench_kit: %s: the font lacks%s\n", name.c_str(), shown.c_str());
+    }
   if (!with.missing.empty())
     std::fprintf(stderr, "bench_kit: %s misses a glyph the font has with --site:%s\n", name.c_str(),
                  shown_clusters(with.missing).c_str());

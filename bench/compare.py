@@ -169,7 +169,7 @@ def kit_site_table(lines):
         r = lines[0]
         out += ["", f"{r['font']}: kit with --site {r['seconds']:.1f} s ({r['cpu_seconds']:.1f} cpu s, "
                 f"{r['peak_rss_mb']:.0f} MiB), without {r['seconds_without_site']:.1f} s "
-                f"({r['peak_rss_mb_without_site']:.0f} MiB); {r['kit_site_slices']} site slices; "
+                f"({r['cpu_seconds_without_site']:.1f} cpu s, {r['peak_rss_mb_without_site']:.0f} MiB); {r['kit_site_slices']} site slices; "
                 f"median of {r['runs']}"]
     return "\n".join(out)
 
