@@ -1,10 +1,13 @@
 // The web font kit beside woff2_compress of the whole font, one JSON line
-// per font:
-//   bench_kit [--runs N] [--jobs N] [--slice-size B] [--kit PROGRAM] [--prose FILE] [FONT=SLICING...]
+// per font, then what each page of a site loads with and without --site,
+// one JSON line per page:
+//   bench_kit [--runs N] [--jobs N] [--slice-size B] [--kit PROGRAM] [--prose FILE]
+//             [--site-only] [FONT=SLICING...]
 // FONT=SLICING defaults to the Noto Sans CJK SC face and
 // DroidSansFallbackFull in $BENCHFONTS (default /tmp/benchfonts, made by
 // bench/peers/prepare_fonts.py) by frequency, then Open Sans, DejaVu Sans,
-// Noto Sans, Lato, Linux Libertine O and Noto Color Emoji by auto.
+// Noto Sans, Lato, Linux Libertine O and Noto Color Emoji by auto. Fonts
+// named are measured without the site; --site-only measures the site alone.
 //
 // Each round runs glyphkiln-kit (PROGRAM; default: the one built beside
 // glyphkiln-subset) into an empty folder, then woff2_compress on a link to
@@ -24,6 +27,20 @@
 // everyday emoji instead: faces, hearts, hands and people's gestures, two
 // with a skin tone and one with a gender; the goal is that it loads at most
 // 15% of the whole font's WOFF2.
+//
+// The site is five zh_CN manual pages of manpages-zh (ls, cp, chmod, find,
+// bash; about 800 distinct Han characters), rendered at run time by
+// `groff -Thtml` into US-ASCII pages of numeric entities, as a generated
+// site serves them. The Noto Sans CJK SC face of the system's collection is
+// made into a kit without --site and one with --site=<the pages>, in
+// alternating rounds. Each page's text is read as the kit reads it
+// (read_site_text), and page_slices gives the WOFF2 bytes and slices it
+// loads of each kit; the goal (bench/compare.py kit judges it) is at most
+// a third of the bytes with --site. "missing" counts the page's clusters
+// the --site kit serves in no slice though the font has their glyphs
+// (those the manifest lists as lacking, and white space, are the
+// browser's to draw with another font): it must be 0. "seconds" and
+// "peak_rss_mb" are the --site kit's.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +48,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,7 +65,9 @@
 
 #include "bench_util.h"
 #include "page_slices.h"
+#include "page_text.h"
 
+using glyphkiln::PageSlices;
 using glyphkiln::bench::ChildRun;
 using glyphkiln::bench::run_child;
 
@@ -139,39 +159,65 @@ struct KitFigures {
   bool emoji = false;     // sliced by use as an emoji font
 };
 
-// What a page of `page` loads is asked of the kit's own model of Chromium
-// (page_slices), face by face, its slices in the order of the CSS rules.
-KitFigures kit_figures(const QString& folder, const std::u32string& page) {
-  // The folder holds one kit, whose manifest is named after its CSS.
+// One face of a kit as its manifest gives it.
+struct FaceSlices {
+  std::vector<std::u32string> declared;  // each slice's code points, ascending, in rule order
+  std::vector<qint64> bytes;             // each slice's WOFF2
+  std::vector<QString> labels;
+  QHash<QString, QSet<char32_t>> lacking;  // by page, as the kit named it
+};
+
+// The faces of the one kit in `folder`, whose manifest is named after its
+// CSS; empty when there is none.
+std::vector<FaceSlices> read_kit(const QString& folder) {
   const QStringList manifests =
       QDir(folder).entryList({QStringLiteral("*.glyphkiln-kit.json")}, QDir::Files);
   if (manifests.size() != 1) return {};
   QFile file(folder + QLatin1Char('/') + manifests.front());
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
-  KitFigures figures;
+  std::vector<FaceSlices> faces;
   for (const QJsonValue face : manifest[QStringLiteral("faces")].toArray()) {
-    std::vector<std::u32string> declared;
-    std::vector<qint64> bytes;
+    FaceSlices& slices = faces.emplace_back();
     for (const QJsonValue slice : face[QStringLiteral("slices")].toArray()) {
-      figures.emoji |= slice[QStringLiteral("label")].toString().startsWith(QLatin1String("emoji-"));
-      bytes.push_back(0);
+      slices.labels.push_back(slice[QStringLiteral("label")].toString());
+      slices.bytes.push_back(0);
       for (const QJsonValue f : slice[QStringLiteral("files")].toArray())
         if (f[QStringLiteral("path")].toString().endsWith(QLatin1String(".woff2")))
-          bytes.back() += f[QStringLiteral("bytes")].toInteger();
+          slices.bytes.back() += f[QStringLiteral("bytes")].toInteger();
       std::u32string points;
       for (const QJsonValue c : slice[QStringLiteral("code_points")].toArray())
         points += static_cast<char32_t>(c.toInteger());
       std::sort(points.begin(), points.end());
-      declared.push_back(std::move(points));
+      slices.declared.push_back(std::move(points));
     }
-    const std::vector<std::u32string_view> views(declared.begin(), declared.end());
-    const glyphkiln::PageSlices loaded = glyphkiln::page_slices(views, page);
-    for (std::size_t k = 0; k < declared.size(); ++k) {
+    for (const QJsonValue lack : face[QStringLiteral("lacking")].toArray()) {
+      QSet<char32_t>& points = slices.lacking[lack[QStringLiteral("page")].toString()];
+      for (const QJsonValue c : lack[QStringLiteral("code_points")].toArray())
+        points.insert(static_cast<char32_t>(c.toInteger()));
+    }
+  }
+  return faces;
+}
+
+// What a page of `page` loads is asked of the kit's own model of Chromium
+// (page_slices), face by face, its slices in the order of the CSS rules.
+PageSlices loaded_by(const FaceSlices& face, std::u32string_view page) {
+  const std::vector<std::u32string_view> views(face.declared.begin(), face.declared.end());
+  return glyphkiln::page_slices(views, page);
+}
+
+// What `page` loads of the kit in `folder`, its faces together.
+KitFigures kit_figures(const QString& folder, const std::u32string& page) {
+  KitFigures figures;
+  for (const FaceSlices& face : read_kit(folder)) {
+    const PageSlices loaded = loaded_by(face, page);
+    for (std::size_t k = 0; k < face.declared.size(); ++k) {
+      figures.emoji |= face.labels[k].startsWith(QLatin1String("emoji-"));
       ++figures.slices;
-      figures.bytes += bytes[k];
+      figures.bytes += face.bytes[k];
       figures.page_slices += loaded.loaded[k] ? 1 : 0;
-      figures.page_bytes += loaded.loaded[k] ? bytes[k] : 0;
+      figures.page_bytes += loaded.loaded[k] ? face.bytes[k] : 0;
     }
   }
   figures.ok = figures.slices > 0;
@@ -192,6 +238,8 @@ struct Options {
   std::string kit = GLYPHKILN_KIT_TOOL;
   QString prose_file;
   std::vector<Case> cases;
+  bool site = true;   // measure the site's pages
+  bool fonts = true;  // measure the fonts in `cases`
 };
 
 std::vector<double> seconds_of(const std::vector<ChildRun>& runs,
@@ -278,6 +326,14 @@ std::string english_fields(const Case& c, const Options& options, const QString&
   return extra;
 }
 
+std::vector<std::string> kit_arguments(const Options& options, const std::string& font,
+                                       const QString& out) {
+  std::vector<std::string> argv{options.kit, font, "--output-dir=" + out.toStdString(), "--quiet"};
+  if (options.jobs > 0) argv.push_back("--jobs=" + std::to_string(options.jobs));
+  if (options.slice_size > 0) argv.push_back("--slice-size=" + std::to_string(options.slice_size));
+  return argv;
+}
+
 void bench_case(const Case& c, const Options& options, const std::u32string& page,
                 const QString& scratch) {
   const QString out = scratch + QStringLiteral("/kit");
@@ -288,10 +344,8 @@ void bench_case(const Case& c, const Options& options, const std::u32string& pag
   const QString link = peer + QStringLiteral("/in.") + ext;
   QFile::link(QString::fromStdString(c.font), link);
 
-  std::vector<std::string> kit_argv{options.kit, c.font, "--output-dir=" + out.toStdString(),
-                                    "--slicing=" + c.slicing, "--quiet"};
-  if (options.jobs > 0) kit_argv.push_back("--jobs=" + std::to_string(options.jobs));
-  if (options.slice_size > 0) kit_argv.push_back("--slice-size=" + std::to_string(options.slice_size));
+  std::vector<std::string> kit_argv = kit_arguments(options, c.font, out);
+  kit_argv.push_back("--slicing=" + c.slicing);
   std::vector<ChildRun> kit_runs, peer_runs;
   for (int round = 0; round < options.runs; ++round) {
     QDir(out).removeRecursively();
@@ -351,6 +405,213 @@ void bench_case(const Case& c, const Options& options, const std::u32string& pag
   std::fflush(stdout);
 }
 
+// ---------------------------------------------------------------------------
+// A site's pages, with and without --site
+
+// The pages of a site of Chinese manuals: HTML as groff writes it, US-ASCII
+// with every other character a numeric entity, as many a generated site
+// is. About 800 distinct Han characters in all.
+const char* const kSitePages[] = {"ls", "cp", "chmod", "find", "bash"};
+const char kSiteManuals[] = "/usr/share/man/zh_CN/man1/";
+const char kSiteFont[] = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+const int kSiteFace = 2;  // Noto Sans CJK SC, the face the frequency rows slice
+
+// Renders the site's pages into `folder`: an empty string, or why not.
+std::string render_site(const QString& folder) {
+  for (const char* name : kSitePages) {
+    const QString manual =
+        QLatin1String(kSiteManuals) + QLatin1String(name) + QStringLiteral(".1.gz");
+    QProcess gunzip, groff;
+    gunzip.setStandardOutputProcess(&groff);
+    groff.setStandardOutputFile(folder + QLatin1Char('/') + QLatin1String(name) +
+                                QStringLiteral(".html"));
+    // Each Han character is also a warning that troff has no glyph for it.
+    groff.setStandardErrorFile(QProcess::nullDevice());
+    gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), manual});
+    groff.start(QStringLiteral("groff"),
+                {QStringLiteral("-Thtml"), QStringLiteral("-mandoc"), QStringLiteral("-Kutf8")});
+    const bool unzipped = gunzip.waitForFinished(30'000) && gunzip.exitCode() == 0;
+    const bool rendered = groff.waitForFinished(60'000) &&
+                          groff.exitStatus() == QProcess::NormalExit && groff.exitCode() == 0;
+    if (!unzipped)
+      return "cannot read " + manual.toStdString() + " (scripts/install-deps installs manpages-zh)";
+    if (!rendered)
+      return "groff -Thtml cannot render " + manual.toStdString() +
+             " (scripts/install-deps bench installs groff)";
+  }
+  return {};
+}
+
+bool needs_no_glyph(char32_t c) {
+  return QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control ||
+         QChar::category(c) == QChar::Other_Format;
+}
+
+// What one page loads of one kit, and the clusters it is denied: those no
+// slice serves although the font has a glyph for each of their characters.
+// The characters the font lacks for the page, by the manifest of a kit made
+// with the site (`site_kit`: the kit without it names no pages), are the
+// browser's to draw with another font, as are white space and controls,
+// which the kit passes over when it looks for lacking characters.
+struct SitePageFigures {
+  qsizetype slices = 0;
+  qsizetype site_slices = 0;  // of those, the ones the site's characters fill
+  qint64 bytes = 0;
+  std::vector<std::u32string> missing;
+};
+
+SitePageFigures site_page_figures(const std::vector<FaceSlices>& kit,
+                                  const std::vector<FaceSlices>& site_kit,
+                                  const glyphkiln::SiteText& page) {
+  SitePageFigures figures;
+  for (std::size_t f = 0; f < kit.size() && f < site_kit.size(); ++f) {
+    const FaceSlices& face = kit[f];
+    const PageSlices loaded = loaded_by(face, page.text);
+    for (std::size_t k = 0; k < face.declared.size(); ++k) {
+      if (!loaded.loaded[k]) continue;
+      ++figures.slices;
+      figures.site_slices += face.labels[k].startsWith(QLatin1String("site-")) ? 1 : 0;
+      figures.bytes += face.bytes[k];
+    }
+    const QSet<char32_t> lacking = site_kit[f].lacking.value(page.path);
+    for (const std::u32string& cluster : loaded.unserved) {
+      const bool excused =
+          std::ranges::any_of(cluster, [&](char32_t c) { return lacking.contains(c); }) ||
+          std::ranges::all_of(cluster, needs_no_glyph);
+      if (!excused) figures.missing.push_back(cluster);
+    }
+  }
+  return figures;
+}
+
+std::string shown_clusters(const std::vector<std::u32string>& clusters) {
+  QString shown;
+  for (std::size_t k = 0; k < std::min<std::size_t>(clusters.size(), 20); ++k)
+    shown += QLatin1Char(' ') + QString::fromStdU32String(clusters[k]);
+  return shown.toStdString();
+}
+
+// One page's fields: what it loads of each kit, and what it is denied.
+std::string site_page_fields(const std::vector<FaceSlices>& plain_kit,
+                             const std::vector<FaceSlices>& site_kit,
+                             const glyphkiln::SiteText& page) {
+  const SitePageFigures without = site_page_figures(plain_kit, site_kit, page);
+  const SitePageFigures with = site_page_figures(site_kit, site_kit, page);
+  const QSet<char32_t> distinct(page.text.begin(), page.text.end());
+  const auto drawn = [](char32_t c) { return !needs_no_glyph(c); };
+  std::string extra =
+      field("page_characters",
+            static_cast<qint64>(std::count_if(distinct.begin(), distinct.end(), drawn)));
+  extra += field("bytes_without_site", without.bytes);
+  extra += field("slices_without_site", static_cast<qint64>(without.slices));
+  extra += field("bytes_with_site", with.bytes);
+  extra += field("slices_with_site", static_cast<qint64>(with.slices));
+  extra += field("site_slices_with_site", static_cast<qint64>(with.site_slices));
+  extra += field("ratio", without.bytes > 0
+                              ? static_cast<double>(with.bytes) / static_cast<double>(without.bytes)
+                              : 0);
+  extra += field("missing", static_cast<qint64>(with.missing.size()));
+  extra += field("missing_without_site", static_cast<qint64>(without.missing.size()));
+
+  const std::string name = QFileInfo(page.path).fileName().toStdString();
+  for (const FaceSlices& face : site_kit)
+    if (const QSet<char32_t> lacking = face.lacking.value(page.path); !lacking.isEmpty()) {
+      QList<char32_t> sorted(lacking.begin(), lacking.end());
+      std::sort(sorted.begin(), sorted.end());
+      std::string shown;
+      for (const char32_t c : sorted)
+        shown += QStringLiteral(" U+%1")
+                     .arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'))
+                     .toUpper()
+                     .toStdString();
+      std::fprintf(stderr, "bench_kit: %s: the font lacks%s\n", name.c_str(), shown.c_str());
+    }
+  if (!with.missing.empty())
+    std::fprintf(stderr, "bench_kit: %s misses a glyph the font has with --site:%s\n", name.c_str(),
+                 shown_clusters(with.missing).c_str());
+  return extra;
+}
+
+// The fields every page's line shares: the kits' times and memory.
+std::string site_kit_fields(const std::vector<ChildRun>& plain_runs,
+                            const std::vector<ChildRun>& site_runs,
+                            const std::vector<FaceSlices>& site_kit, int runs) {
+  std::string common = field("seconds_without_site", bench::median(seconds_of(plain_runs)));
+  common += field("cpu_seconds", bench::median(seconds_of(site_runs, &ChildRun::cpu_seconds)));
+  common += field("cpu_seconds_without_site",
+                  bench::median(seconds_of(plain_runs, &ChildRun::cpu_seconds)));
+  common += field("peak_rss_mb_without_site", peak_of(plain_runs));
+  qsizetype site_slices = 0;
+  for (const FaceSlices& face : site_kit)
+    site_slices += std::ranges::count_if(
+        face.labels, [](const QString& label) { return label.startsWith(QLatin1String("site-")); });
+  common += field("kit_site_slices", static_cast<qint64>(site_slices));
+  return common + ", \"runs\": " + std::to_string(runs) + ", \"ok\": true";
+}
+
+// The kit of the Noto face without and with --site=<the site>, in
+// alternating rounds; then a line per page: what it loads of each kit.
+// False when the site or a kit could not be made.
+bool bench_site(const Options& options, const QString& scratch) {
+  const QString site = scratch + QStringLiteral("/site");
+  QDir().mkpath(site);
+  const std::string font_name = bench::base_name(kSiteFont) + "#" + std::to_string(kSiteFace);
+  const auto fail = [&](const std::string& error) {
+    std::fprintf(stderr, "bench_kit: the site: %s\n", error.c_str());
+    std::printf(
+        "{\"bench\": \"kit_site\", \"font\": \"%s\", \"seconds\": 0, \"peak_rss_mb\": 0, "
+        "\"error\": %s, \"ok\": false}\n",
+        font_name.c_str(), json_string(error).c_str());
+    std::fflush(stdout);
+    return false;
+  };
+  if (const std::string error = render_site(site); !error.empty()) return fail(error);
+  const auto pages = glyphkiln::read_site_text({site});
+  if (!pages) return fail(pages.reason());
+  QSet<char32_t> characters;
+  for (const glyphkiln::SiteText& page : *pages)
+    for (const char32_t c : page.text)
+      if (!needs_no_glyph(c)) characters.insert(c);
+  std::fprintf(stderr, "bench_kit: the site: %zu pages, %lld distinct characters\n", pages->size(),
+               static_cast<long long>(characters.size()));
+
+  const QString plain_out = scratch + QStringLiteral("/kit-without-site");
+  const QString site_out = scratch + QStringLiteral("/kit-with-site");
+  std::vector<std::string> plain_argv = kit_arguments(options, kSiteFont, plain_out);
+  plain_argv.push_back("--face-index=" + std::to_string(kSiteFace));
+  std::vector<std::string> site_argv = kit_arguments(options, kSiteFont, site_out);
+  site_argv.push_back("--face-index=" + std::to_string(kSiteFace));
+  site_argv.push_back("--site=" + site.toStdString());
+  const std::string errors = (scratch + QStringLiteral("/kit.err")).toStdString();
+  std::vector<ChildRun> plain_runs, site_runs;
+  for (int round = 0; round < options.runs && all_ok(plain_runs) && all_ok(site_runs); ++round) {
+    QDir(plain_out).removeRecursively();
+    plain_runs.push_back(run_child(plain_argv, {}, {.errors = errors}));
+    if (!plain_runs.back().ok) break;
+    QDir(site_out).removeRecursively();
+    site_runs.push_back(run_child(site_argv, {}, {.errors = errors}));
+  }
+  if (!all_ok(plain_runs) || !all_ok(site_runs)) {
+    const std::string error = last_line(QString::fromStdString(errors));
+    return fail(error.empty() ? "the kit failed" : error);
+  }
+  const std::vector<FaceSlices> plain_kit = read_kit(plain_out);
+  const std::vector<FaceSlices> site_kit = read_kit(site_out);
+  if (plain_kit.empty() || site_kit.empty()) return fail("a kit has no manifest");
+
+  const std::string common = site_kit_fields(plain_runs, site_runs, site_kit, options.runs);
+  for (const glyphkiln::SiteText& page : *pages) {
+    const std::string extra = site_page_fields(plain_kit, site_kit, page);
+    std::printf(
+        "{\"bench\": \"kit_site\", \"font\": \"%s\", \"page\": %s, \"seconds\": %.4f, "
+        "\"peak_rss_mb\": %.1f%s%s}\n",
+        font_name.c_str(), json_string(QFileInfo(page.path).fileName().toStdString()).c_str(),
+        bench::median(seconds_of(site_runs)), peak_of(site_runs), extra.c_str(), common.c_str());
+  }
+  std::fflush(stdout);
+  return true;
+}
+
 Options parse(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
@@ -366,11 +627,15 @@ Options parse(int argc, char** argv) {
       options.kit = argv[++i];
     else if (arg == "--prose" && has_value)
       options.prose_file = QString::fromLocal8Bit(argv[++i]);
+    else if (arg == "--site-only")
+      options.fonts = false;
     else if (const auto equals = arg.rfind('='); equals != std::string::npos)
       options.cases.push_back({arg.substr(0, equals), arg.substr(equals + 1)});
     else
       options.cases.push_back({arg, "auto"});
   }
+  // Fonts named on the command line are measured alone.
+  if (!options.cases.empty()) options.site = !options.fonts;
   if (options.cases.empty())
     options.cases = {{bench_fonts() + "/NotoSansCJKsc-Regular.otf", "frequency"},
                      {bench_fonts() + "/DroidSansFallbackFull.ttf", "frequency"},
@@ -383,27 +648,33 @@ Options parse(int argc, char** argv) {
   return options;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const Options options = parse(argc, argv);
+// A line per font; false when the prose cannot be read.
+bool bench_font_cases(const Options& options, const QString& scratch) {
   const QString prose = read_prose(options.prose_file);
   if (prose.isEmpty()) {
     std::fprintf(stderr, "bench_kit: no prose in %s (scripts/install-deps bench installs it)\n",
                  options.prose_file.isEmpty() ? kManualPage : qPrintable(options.prose_file));
-    return 1;
+    return false;
   }
   const QList<uint> ucs4 = prose.toUcs4();
   const std::u32string page(ucs4.begin(), ucs4.end());
   const QSet<uint> distinct(ucs4.begin(), ucs4.end());
   std::fprintf(stderr, "bench_kit: the page: %lld characters, %lld distinct\n",
                static_cast<long long>(prose.size()), static_cast<long long>(distinct.size()));
+  for (const Case& c : options.cases) bench_case(c, options, page, scratch);
+  return true;
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = parse(argc, argv);
   // Output to memory where there is some, so the disk is not what is measured.
   const QString root =
       QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
   QTemporaryDir scratch(root + QStringLiteral("/bench_kit-XXXXXX"));
   if (!scratch.isValid()) return 1;
-  for (const Case& c : options.cases) bench_case(c, options, page, scratch.path());
+  if (options.fonts && !bench_font_cases(options, scratch.path())) return 1;
+  if (options.site && !bench_site(options, scratch.path())) return 1;
   return 0;
 }

@@ -5,11 +5,12 @@ and the ratio of each case to the floor. (The glyph table and the file tools
 have benchmark programs of their own that run their peers themselves.)
 
 usage: compare.py BUILD_DIR [RUNS]
-       compare.py kit BUILD_DIR [RUNS]
+       compare.py kit BUILD_DIR [RUNS [BENCH_KIT_ARGUMENTS...]]
 
 The second form runs bench_kit (the web font kit beside woff2_compress of
-the whole font) and prints its lines with a table of the figures against
-their goals.
+the whole font, and a site's pages with and without --site) and prints its
+lines with tables of the figures against their goals; further arguments go
+to bench_kit (--site-only: the site alone).
 
 Every case is a process of its own, process start included, ours too; after
 one untimed warm-up round the cases take turns (A B C D, A B C D, ...), so a
@@ -144,12 +145,48 @@ def kit_table(lines):
     return "\n".join(out)
 
 
-def run_kit(build, runs):
+# A site's pages with --site: each at most a third of the bytes it loads
+# without, and no page denied a glyph the font has.
+KIT_SITE_GOAL = 1 / 3
+
+
+def kit_site_table(lines):
+    out = ["### A site's pages (zh_CN manuals as groff HTML) without and with --site", "",
+           "| page | distinct characters | bytes (slices) without | bytes (slices) with | of them site slices "
+           "| bytes ratio | missing |", "|---|---|---|---|---|---|---|"]
+    for r in lines:
+        if not r.get("ok"):
+            out.append(f"| {r.get('page', '')} | FAILED: {r.get('error', '')} | | | | | |")
+            continue
+        met = "met" if r["ratio"] <= KIT_SITE_GOAL else "MISSED"
+        out.append(
+            f"| {r['page']} | {r['page_characters']} "
+            f"| {r['bytes_without_site']:,} ({r['slices_without_site']}) "
+            f"| {r['bytes_with_site']:,} ({r['slices_with_site']}) | {r['site_slices_with_site']} "
+            f"| {r['ratio']:.3f} ({met} ≤ 1/3) "
+            f"| {r['missing']} ({'met' if r['missing'] == 0 else 'MISSED'} = 0) |")
+    if lines and lines[0].get("ok"):
+        r = lines[0]
+        out += ["", f"{r['font']}: kit with --site {r['seconds']:.1f} s ({r['cpu_seconds']:.1f} cpu s, "
+                f"{r['peak_rss_mb']:.0f} MiB), without {r['seconds_without_site']:.1f} s "
+                f"({r['cpu_seconds_without_site']:.1f} cpu s, {r['peak_rss_mb_without_site']:.0f} MiB); {r['kit_site_slices']} site slices; "
+                f"median of {r['runs']}"]
+    return "\n".join(out)
+
+
+def run_kit(build, runs, arguments):
     program = os.path.join(build, "bench", "bench_kit")
-    result = subprocess.run([program, "--runs", str(runs)], stdout=subprocess.PIPE, text=True)
+    result = subprocess.run([program, "--runs", str(runs)] + arguments, stdout=subprocess.PIPE, text=True)
     lines = [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]
     print(result.stdout, end="")
-    print(kit_table(lines))
+    fonts = [r for r in lines if r["bench"] == "kit"]
+    site = [r for r in lines if r["bench"] == "kit_site"]
+    if fonts:
+        print(kit_table(fonts))
+    if site:
+        if fonts:
+            print()
+        print(kit_site_table(site))
     return result.returncode
 
 
@@ -157,7 +194,8 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     if sys.argv[1] == "kit" and len(sys.argv) >= 3:
-        sys.exit(run_kit(os.path.abspath(sys.argv[2]), int(sys.argv[3]) if len(sys.argv) > 3 else 1))
+        sys.exit(run_kit(os.path.abspath(sys.argv[2]), int(sys.argv[3]) if len(sys.argv) > 3 else 1,
+                         sys.argv[4:]))
     build = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     # Output files go to memory, so that the disk is not what is measured.
