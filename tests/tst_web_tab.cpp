@@ -679,7 +679,7 @@ void TestWebTab::fallback_choice_is_the_kits() {
   dialogs_->answer_folder_dialog(folder);
   find<QPushButton>("web_make_button")->click();
   QCOMPARE(dialogs_->message_texts(), QStringList{});
-  QCOMPARE(opener_->opened_once_done(), QStringList{folder});
+  QCOMPARE(opener_->opened_at_least(1), QStringList{folder});
   const QString css = QString::fromUtf8(read_all(folder + QStringLiteral("/web-tab-test.css")));
   QVERIFY2(!rules_of(css, QStringLiteral("Web Tab Test")).isEmpty(), qPrintable(css.left(1000)));
   const QStringList rules = rules_of(css, QStringLiteral("Web Tab Test Fallback"));
@@ -1030,7 +1030,7 @@ void TestWebTab::site_choice_reaches_the_kits_command() {
   QVERIFY(QDir().mkpath(folder));
   const QStringList arguments = arguments_of_stand_in_kit({}, folder);
   QCOMPARE(dialogs_->message_texts(), QStringList{});
-  QCOMPARE(opener_->opened_once_done(), QStringList{folder});
+  QCOMPARE(opener_->opened_at_least(1), QStringList{folder});
   const qsizetype fonts = arguments.indexOf(QStringLiteral("--"));
   QVERIFY2(fonts > 0, qPrintable(arguments.join(u' ')));
   QStringList site_options;
@@ -1047,7 +1047,7 @@ void TestWebTab::site_choice_reaches_the_kits_command() {
   wait_for_plan();
   QCOMPARE(find<QLabel>("web_plan_summary")->text(), whole);
   QVERIFY(!arguments_of_stand_in_kit({}, folder).join(u' ').contains(path));
-  QCOMPARE(opener_->opened_once_done(), (QStringList{folder, folder}));
+  QCOMPARE(opener_->opened_at_least(2), (QStringList{folder, folder}));
 }
 
 // A folder with no page in it, and a text file that is not UTF-8: told,
@@ -1125,7 +1125,7 @@ void TestWebTab::preload_lines_of_the_chosen_page() {
   QVERIFY(QDir().mkpath(folder));
   arguments_of_stand_in_kit(preload, folder);
   QCOMPARE(dialogs_->message_texts(), QStringList{});
-  QCOMPARE(opener_->opened_once_done(), QStringList{folder});
+  QCOMPARE(opener_->opened_at_least(1), QStringList{folder});
   const QString result = find<QLabel>("web_result")->text();
   QVERIFY2(
       result.endsWith(QStringLiteral("\nPreload lines for 2 pages in dejavu-sans.preload.json")),
@@ -1183,7 +1183,7 @@ void TestWebTab::kit_led_by_a_site_shows_each_pages_preload_lines() {
   dialogs_->answer_folder_dialog(folder);
   find<QPushButton>("web_make_button")->click();
   QCOMPARE(dialogs_->message_texts(), QStringList{});
-  QCOMPARE(opener_->opened_once_done(), QStringList{folder});
+  QCOMPARE(opener_->opened_at_least(1), QStringList{folder});
   const QString result = find<QLabel>("web_result")->text();
   QVERIFY2(
       result.contains(QStringLiteral("\nPreload lines for 2 pages in dejavu-sans.preload.json")),
@@ -1268,7 +1268,7 @@ void TestWebTab::copied_css_holds_where_the_kit_is_served() {
     dialogs_->answer_folder_dialog(folder);
     find<QPushButton>("web_make_button")->click();
     QCOMPARE(dialogs_->message_texts(), QStringList{});
-    QCOMPARE(opener_->opened_once_done().constLast(), folder);
+    QCOMPARE(opener_->opened_at_least(1).constLast(), folder);
     dialogs_->clear();
   };
   make_kit();
@@ -1323,7 +1323,7 @@ void TestWebTab::sizes_read_the_same_in_the_preview_the_summary_and_the_tab() {
   dialogs_->answer_folder_dialog(folder);
   find<QPushButton>("web_make_button")->click();
   QCOMPARE(dialogs_->message_texts(), QStringList{});
-  QCOMPARE(opener_->opened_once_done(), QStringList{folder});
+  QCOMPARE(opener_->opened_at_least(1), QStringList{folder});
 
   const QStringList fonts = QDir(folder + QStringLiteral("/fonts")).entryList(QDir::Files);
   QCOMPARE(fonts.size(), 1);

@@ -76,6 +76,12 @@ QStringList FakeOpener::opened_once_done() const {
   return opened();
 }
 
+QStringList FakeOpener::opened_at_least(qsizetype count) const {
+  // Fewer after the wait is what the caller's comparison then shows.
+  (void)QTest::qWaitFor([this, count] { return calls().size() >= count; }, 120'000);
+  return opened_once_done();
+}
+
 QStringList FakeOpener::opened() const {
   QStringList folders;
   for (const QStringList& call : calls()) folders << call.value(0);

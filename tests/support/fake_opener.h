@@ -39,6 +39,10 @@ class FakeOpener {
   // returns once the opener runs, so a call made before this is asked for is
   // a process here until it has recorded itself: no wait is a guess.
   QStringList opened_once_done() const;
+  // opened_once_done(), once at least `count` calls are recorded: an opener
+  // started on a loaded machine may not show among the processes at once,
+  // and a wait for none running would then end before it began.
+  QStringList opened_at_least(qsizetype count) const;
 
  private:
   QTemporaryDir bin_;

@@ -307,12 +307,19 @@ Parsed parse(const std::vector<std::string>& arguments) {
       return usage_error(reason);
   }
   if (request.output_dir.isEmpty()) return usage_error("--output-dir=DIR is needed");
-  if (!request.text_from.isEmpty()) {
-    auto texts = read_site_text(request.text_from, request.output_dir);
+  // The pages of a site, never the kit's own folder's; nothing when one
+  // cannot be read, said as a failure.
+  const auto read_pages = [&request](const QStringList& paths) -> std::optional<std::vector<SiteText>> {
+    auto texts = read_site_text(paths, request.output_dir);
     if (!texts) {
       complain(texts.reason());
-      return {std::nullopt, kExitFailed};
+      return std::nullopt;
     }
+    return std::move(texts).value();
+  };
+  if (!request.text_from.isEmpty()) {
+    auto texts = read_pages(request.text_from);
+    if (!texts) return {std::nullopt, kExitFailed};
     std::u32string all;
     for (const SiteText& text : *texts) {
       (all += text.text) += U'\n';
@@ -322,11 +329,8 @@ Parsed parse(const std::vector<std::string>& arguments) {
     request.options.plan.characters = std::move(all);
   }
   if (!request.site.isEmpty()) {
-    auto texts = read_site_text(request.site, request.output_dir);
-    if (!texts) {
-      complain(texts.reason());
-      return {std::nullopt, kExitFailed};
-    }
+    auto texts = read_pages(request.site);
+    if (!texts) return {std::nullopt, kExitFailed};
     std::u32string all;
     for (const SiteText& text : *texts) {
       request.options.plan.lead_pages.push_back(text.text);
@@ -340,11 +344,8 @@ Parsed parse(const std::vector<std::string>& arguments) {
     if (request.options.fallback_text.empty()) request.options.fallback_text = std::move(all);
   }
   if (!request.pages.isEmpty()) {
-    auto texts = read_site_text(request.pages, request.output_dir);
-    if (!texts) {
-      complain(texts.reason());
-      return {std::nullopt, kExitFailed};
-    }
+    auto texts = read_pages(request.pages);
+    if (!texts) return {std::nullopt, kExitFailed};
     // Markdown and text files under a folder of pages are no pages.
     for (const SiteText& text : *texts)
       if (text.html) request.options.preload_pages.emplace_back(text.path, text.text);
