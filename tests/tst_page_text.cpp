@@ -29,9 +29,10 @@ class TestPageText : public QObject {
     QTest::addColumn<QString>("encoding");
     QTest::addColumn<QStringList>("seen");
     QTest::addColumn<QStringList>("unseen");
-    QTest::newRow("entities, named and numeric")
-        << QByteArray("<!doctype html><meta charset=utf-8><p>Caf&eacute; &amp; &#x4E2D;&#25991; &lt;b&gt;</p>")
-        << "utf-8" << QStringList{QStringLiteral("Café & 中文 <b>")} << QStringList{QStringLiteral("&")+"eacute"};
+    QTest::newRow("entities: named (HTML5's too), numeric, 128 as windows-1252's euro")
+        << QByteArray("<!doctype html><meta charset=utf-8><p>Caf&eacute; &amp; &#x4E2D;&#25991; &lt;b&gt; "
+                      "&#128; &check;</p>")
+        << "utf-8" << QStringList{QStringLiteral("Café & 中文 <b> € ✓")} << QStringList{QStringLiteral("&")+"eacute"};
     QTest::newRow("script and style are not text")
         << QByteArray("<meta charset=utf-8><style>p::before { content: 'Ω' }</style><p>Seen</p>"
                       "<script>document.write('Ж')</script><noscript>Ø</noscript>")
