@@ -395,16 +395,27 @@ std::u32string page_text(const QStringList& lines) {
 // Which slices `text` makes the browser download, their labels and their
 // WOFF2 files as the server logs them when they are fetched ("path 200"),
 // sorted.
+//
+// Chromium also asks a family for the face of U+0020, its first available
+// font, for the line's metrics. Should it ask before any face of the family
+// is loading, it fetches that face even for text without a space; which
+// comes first depends on the machine's load (seen once in eight runs under
+// load: a page of two stressed Russian words fetched latin, which holds
+// none of their characters). That face, when the text does not need it, is
+// `metrics_only`: fetched or not, both are right.
 struct Needed {
   std::vector<bool> slices;
+  std::vector<bool> metrics_only;
   QStringList labels;  // in the manifest's order
   QStringList files;
+  QStringList metrics_only_files;
   QStringList unserved;  // clusters no slice declares whole, but white space
 };
 
 Needed needed_by(const Kit& kit, const std::u32string& text) {
   Needed needed;
   needed.slices.assign(kit.slices.size(), false);
+  needed.metrics_only.assign(kit.slices.size(), false);
   // Each face's slices are one family's rules in the manifest's order, the
   // CSS's; page_slices walks them as Chromium does.
   for (std::size_t first = 0; first < kit.slices.size();) {
@@ -421,13 +432,22 @@ Needed needed_by(const Kit& kit, const std::u32string& text) {
       const QString shown = QString::fromUcs4(cluster.data(), static_cast<qsizetype>(cluster.size()));
       if (!shown.trimmed().isEmpty()) needed.unserved << shown;
     }
+    // The face of U+0020 is the last rule that declares it, as for any
+    // character.
+    for (std::size_t k = end; k-- > first;) {
+      const CodePoints& points = kit.slices[k].code_points;
+      if (!std::binary_search(points.begin(), points.end(), U' ')) continue;
+      needed.metrics_only[k] = !needed.slices[k];
+      break;
+    }
     first = end;
   }
   for (std::size_t i = 0; i < kit.slices.size(); ++i) {
-    if (!needed.slices[i]) continue;
-    needed.labels << kit.slices[i].label;
+    if (!needed.slices[i] && !needed.metrics_only[i]) continue;
+    if (needed.slices[i]) needed.labels << kit.slices[i].label;
+    QStringList& files = needed.slices[i] ? needed.files : needed.metrics_only_files;
     for (const QString& file : kit.slices[i].files)
-      if (file.endsWith(QLatin1String(".woff2"))) needed.files << file + QStringLiteral(" 200");
+      if (file.endsWith(QLatin1String(".woff2"))) files << file + QStringLiteral(" 200");
   }
   needed.files.sort();
   return needed;
@@ -435,7 +455,7 @@ Needed needed_by(const Kit& kit, const std::u32string& text) {
 
 // Every slice has its face in document.fonts, with the slice's code points
 // as the browser read its unicode-range: loaded when the text needs it,
-// unloaded otherwise.
+// unloaded otherwise (either, for the face fetched for metrics only).
 QString check_faces(const QByteArray& dom, const Kit& kit, const Needed& needed) {
   const auto faces = faces_in_dom(dom, kit);
   if (faces.size() != kit.slices.size())
@@ -451,6 +471,7 @@ QString check_faces(const QByteArray& dom, const Kit& kit, const Needed& needed)
              slice.label;
     const QString expected =
         needed.slices[i] ? QStringLiteral("loaded") : QStringLiteral("unloaded");
+    if (needed.metrics_only[i] && face->second == QLatin1String("loaded")) continue;
     if (face->second != expected)
       return QStringLiteral("slice %1 is %2, not %3").arg(slice.label, face->second, expected);
   }
@@ -952,7 +973,8 @@ void TestKitBrowser::check_kit_page(const QString& font, int face, const QString
   };
   // What the browser fetched since the last call, against page_slices.
   const auto fetch_difference = [&] {
-    const QStringList files = fetched_fonts();
+    QStringList files = fetched_fonts();
+    for (const QString& file : needed.metrics_only_files) files.removeOne(file);
     return files == needed.files ? QString()
                                  : QStringLiteral("fetched %1; page_slices says %2")
                                        .arg(files.join(QStringLiteral(", ")), needed.files.join(QStringLiteral(", ")));
