@@ -34,6 +34,7 @@
 
 #include "child_process.h"
 #include "debian_fonts.h"
+#include "sample_text.h"
 #include "page_slices.h"
 
 using namespace glyphkiln::test;
@@ -276,19 +277,6 @@ qsizetype inked_pixels(const QImage& image) {
     for (int x = 0; x < image.width(); ++x) inked += qGray(row[x]) < 128 ? 1 : 0;
   }
   return inked;
-}
-
-// GB 2312's level-1 hanzi (rows 16 to 55), the 3,755 most used, through
-// the toolkit's GB 2312 decoder.
-QString gb2312_level_1() {
-  QByteArray codes;
-  for (int row = 16; row <= 55; ++row)
-    for (int cell = 1; cell <= 94; ++cell)
-      codes.append(static_cast<char>(0xA0 + row)).append(static_cast<char>(0xA0 + cell));
-  QStringDecoder decoder("GB2312");
-  QString text = decoder.decode(codes);
-  text.remove(QChar::ReplacementCharacter);  // the last row stops short of cell 94
-  return text;
 }
 
 // The kana and the first 470 kanji of JIS X 0208 (rows 4 and 5, rows 16 to
@@ -603,7 +591,7 @@ void TestKitBrowser::kit_page_looks_and_loads_as_whole_font_data() {
   QTest::newRow("Noto Sans CJK SC, the page and GB 2312 level 1: prose, punctuation, a Latin word")
       << kNotoCjk.path() << kNotoSansCjkSc
       << QStringList{QStringLiteral("--slicing=frequency"),
-                     QStringLiteral("--text=") + chinese_prose().join(QString()) + gb2312_level_1()}
+                     QStringLiteral("--text=") + chinese_prose().join(QString()) + gb2312_hanzi(16, 55)}
       << QStringLiteral("zh-CN") << 24 << chinese_prose() << QStringList();
   // U+0301 has no precomposed form on Cyrillic vowels, so the stress mark
   // stays a mark of its letter's cluster. Latin declares it as well (for

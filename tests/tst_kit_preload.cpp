@@ -25,7 +25,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -35,6 +34,7 @@
 
 #include "child_process.h"
 #include "debian_fonts.h"
+#include "sample_text.h"
 
 using namespace glyphkiln::test;
 
@@ -146,15 +146,8 @@ QString page_html(const SitePage& page) {
 // --unicodes: a kit with more than the site's characters, so that what
 // leads is chosen from among many.
 QString gb2312_rows_unicodes() {
-  QByteArray codes;
-  for (int row = 16; row <= 25; ++row)
-    for (int cell = 1; cell <= 94; ++cell)
-      codes.append(static_cast<char>(0xA0 + row)).append(static_cast<char>(0xA0 + cell));
-  QStringDecoder decoder("GB2312");
   QStringList hex;
-  const QString decoded = decoder.decode(codes);
-  for (const char32_t c : decoded.toUcs4())
-    if (c != 0xFFFD) hex << QString::number(c, 16);
+  for (const char32_t c : gb2312_hanzi(16, 25).toUcs4()) hex << QString::number(c, 16);
   return hex.join(u',');
 }
 
